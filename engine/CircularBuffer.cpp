@@ -1,0 +1,48 @@
+#include "engine/CircularBuffer.h"
+
+#include <cmath>
+
+namespace Cqt {
+
+void CircularBuffer::resize(uint64_t request) {
+    if (request < 1) request = 1;
+    // 2^ceil(log2(request)), done in integers so large requests stay exact.
+    uint64_t newCount = 1;
+    while (newCount < request) newCount <<= 1;
+
+    if (newCount != slotCount) {
+        auto fresh = std::make_unique<std::atomic<double>[]>(newCount);
+        for (uint64_t i = 0; i < newCount; ++i) {
+            const double kept = i < slotCount ? slots[i].load(std::memory_order_relaxed) : 0.0;
+            fresh[i].store(kept, std::memory_order_relaxed);
+        }
+        slots = std::move(fresh);
+        slotCount = newCount;
+    }
+    newest.store(0, std::memory_order_release);
+}
+
+void CircularBuffer::write(const double* samples, int32_t count) noexcept {
+    const uint64_t m = slotCount - 1;
+    uint64_t index = newest.load(std::memory_order_relaxed);
+    for (int32_t i = 0; i < count; ++i) {
+        index = (index + 1) & m;
+        slots[index].store(samples[i], std::memory_order_relaxed);
+    }
+    // Release: a reader that sees this position also sees every sample above.
+    newest.store(index, std::memory_order_release);
+}
+
+void CircularBuffer::read(double* destination, int32_t back, int32_t count) const noexcept {
+    const uint64_t m = slotCount - 1;
+    const uint64_t end = newest.load(std::memory_order_acquire);
+    // Same slot as the 32-bit "p = writeIndex - back, plus capacity if
+    // negative" rule for every back below capacity, and always inside the ring.
+    uint64_t p = (end - static_cast<uint64_t>(static_cast<int64_t>(back))) & m;
+    for (int32_t i = 0; i < count; ++i) {
+        destination[i] = slots[p].load(std::memory_order_relaxed);
+        p = (p + 1) & m;
+    }
+}
+
+} // namespace Cqt
