@@ -26,7 +26,9 @@ void ConstantQTransform::computeBinFrequencies() noexcept {
 }
 
 void ConstantQTransform::initialise(double sampleRate, int32_t blockLength) {
-    inputStage.initialise(sampleRate, blockLength, blockLength + frameLength);
+    // The stage clamps L itself; clamping here first keeps L + 512 from
+    // overflowing for an absurd host block size.
+    inputStage.initialise(sampleRate, blockLength, clampBlockLength(blockLength) + frameLength);
     baseRate = inputStage.baseRate;
     for (int32_t o = 0; o < octaveCount; ++o) {
         octaveRates[o] = baseRate / std::pow(2.0, o);

@@ -24,8 +24,8 @@ void storeTwiddle(double* pair, int64_t numerator, int64_t denominator) {
     pair[1] = static_cast<double>(std::sin(angle));
 }
 
-// Radices in the order they are tried; a 2 found after others moves to the
-// front so that the passes with the longest twiddle spans come first.
+// Radices are tried 4 first, then 2, each while it divides the rest; a 2
+// moves to the front, so 128 = 2 x 4 x 4 x 4 and 64 = 4 x 4 x 4.
 bool factorise(int32_t n, int32_t* factors) {
     // Only radices 4 and 2 are needed for a 512-point length.
     static constexpr int32_t order[] = {4, 2};

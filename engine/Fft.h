@@ -20,10 +20,10 @@
 //
 // Contract: the plan is immutable after construction, so forward() may run
 // on any number of threads at once. forward() never allocates and never
-// blocks: its scratch (4 KB for Real, 8 KB for Complex) is on the calling
-// thread's stack. Input and output must not overlap; the input is not
-// modified. Callers allocate both with 64-byte alignment (the plain code
-// does not depend on it, a vectorised one will).
+// blocks: its 8 KB of scratch is on the calling thread's stack. Input and
+// output must not overlap; the input is not modified. Callers allocate
+// both with 64-byte alignment (the plain code does not depend on it, a
+// vectorised one will).
 
 #include "engine/FftPlan.h"
 
