@@ -39,17 +39,24 @@ void HalfBandDecimator::configure(int32_t length, bool coefficientsOnly, double 
         if (2 * k + 1 < coefficients.size()) pathB[k].coefficient = coefficients[2 * k + 1];
     }
 
-    evenBuffer.resize(0);
-    oddBuffer.resize(0);
-    outputBuffer.resize(0);
-    if (coefficientsOnly) return;
+    if (coefficientsOnly) {
+        evenBuffer.resize(0);
+        oddBuffer.resize(0);
+        outputBuffer.resize(0);
+        return;
+    }
 
-    inputLength = std::max(length, int32_t{0});
-    phaseLength = inputLength / 2;
-    outputLength = inputLength / 2;
-    evenBuffer.resize(static_cast<std::size_t>(phaseLength));
-    oddBuffer.resize(static_cast<std::size_t>(phaseLength));
-    outputBuffer.resize(static_cast<std::size_t>(outputLength));
+    // New buffers first, then the lengths: if an allocation fails, the stage
+    // keeps its previous buffers and lengths, which still agree.
+    const int32_t newInput = std::max(length, int32_t{0});
+    const std::size_t half = static_cast<std::size_t>(newInput / 2);
+    AlignedArray<double> even(half), odd(half), out(half);
+    evenBuffer = std::move(even);
+    oddBuffer = std::move(odd);
+    outputBuffer = std::move(out);
+    inputLength = newInput;
+    phaseLength = newInput / 2;
+    outputLength = newInput / 2;
 }
 
 std::vector<double> HalfBandDecimator::designCoefficients() const {

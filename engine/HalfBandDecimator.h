@@ -9,8 +9,9 @@
 // Constantinides) in designCoefficients(), run in double at set-up. With the
 // engine's transition width 0.02 and order 13 the filter has unit gain at DC,
 // a passband to 0.24 of the input rate flat within 1e-5 dB, -3.01 dB at 0.25
-// and at least 61 dB of attenuation from 0.26 to 0.5. It is causal IIR with a
-// non-linear phase; its group delay is a few input samples in the passband.
+// and at least 61 dB of attenuation from 0.26 to 0.5. It is a causal IIR
+// filter with non-linear phase: its group delay is about 2.4 input samples at
+// low frequencies and grows to about 25 at the passband edge.
 // Cost: six section steps (one multiply each) per output sample.
 //
 // Two modes share the six sections:

@@ -78,18 +78,29 @@ void InputStage::processPiece(const double* samples, int32_t count) noexcept {
     decimateGatheredBlock();
 }
 
+namespace {
+
+// Samples a block-mode stage has just delivered. Equal to outputLength for
+// every stage configured with buffers; the bound only matters if a failed
+// set-up left a coefficients-only stage where a block stage should be.
+int32_t delivered(const HalfBandDecimator& stage) noexcept {
+    return std::min(stage.outputLength, static_cast<int32_t>(stage.outputBuffer.size()));
+}
+
+} // namespace
+
 void InputStage::decimateGatheredBlock() noexcept {
     const double* x = blockScratch.data();
     int32_t n = blockLength;
     for (const auto& stage : initialDecimators) {
         x = stage->processBlock(x, n);
-        n = stage->outputLength;
+        n = delivered(*stage);
     }
     octaveBuffers[0].write(x, n);
 
     for (int32_t s = 0; s < blockStageCount; ++s) {
         x = cascade[s].processBlock(x, n);
-        n = cascade[s].outputLength;
+        n = delivered(cascade[s]);
         octaveBuffers[s + 1].write(x, n);
     }
 

@@ -160,6 +160,22 @@ TEST(InputStage, OctavesReceiveTheirShareOfEachBlock) {
     }
 }
 
+TEST(InputStage, ProducedFlagsRecordHowDeepEachSampleWent) {
+    // 48000 Hz, L = 480: stages 5 to 7 run sample by sample on 15 samples.
+    // From a fresh stage, sample j passes per-sample stage l exactly when
+    // j + 1 is a multiple of 2^(l + 1).
+    const auto stage = initialised(48000, 480);
+    ASSERT_EQ(stage->perSampleStageCount, 3);
+    Feeder feeder;
+    feeder.feed(*stage, 480);
+    ASSERT_EQ(stage->producedFlags.size(), 15u);
+    for (std::size_t j = 0; j < 15; ++j) {
+        for (std::size_t l = 0; l < 3; ++l) {
+            EXPECT_EQ(stage->producedFlags[j][l], (j + 1) % (std::size_t{2} << l) == 0) << j << " " << l;
+        }
+    }
+}
+
 TEST(InputStage, GathersBlocksInArrivalOrder) {
     // At 44100 Hz octave 0 is the raw signal, so its ring shows exactly which
     // samples were gathered.
@@ -177,6 +193,9 @@ TEST(InputStage, GathersBlocksInArrivalOrder) {
         for (std::size_t i = 0; i < c.appendedPerCall.size(); ++i) {
             const Counts got = appended(*stage, [&] { feeder.feed(*stage, c.call); });
             EXPECT_EQ(got[0], c.appendedPerCall[i]) << "call " << i + 1;
+            if (got[0] == 0) {
+                EXPECT_EQ(got, Counts{}) << "call " << i + 1;
+            }
             EXPECT_EQ(stage->pendingCount, c.pendingPerCall[i]) << "call " << i + 1;
             gathered += got[0];
             if (got[0] > 0) {
