@@ -22,9 +22,7 @@ void ITextControl::SetStr(const char* str) {
 }
 
 void ITextControl::Draw(IGraphics& g) {
-    // A fully transparent fill would change nothing; skipping it keeps the
-    // recorded picture to what is visible.
-    if (mBGColor.A > 0) g.FillRect(mBGColor, mRECT);
+    g.FillRect(mBGColor, mRECT);
     g.DrawText(mText, mStr, mRECT);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // A fixed string in a text style over a background colour. It ignores the
-// mouse. Draws the background (nothing for a transparent one), then the string.
+// mouse. Draws the background (a transparent one changes nothing), then the string.
 
 #include "platform/graphics/IColor.h"
 #include "platform/graphics/IControl.h"
