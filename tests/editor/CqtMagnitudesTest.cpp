@@ -118,6 +118,7 @@ TEST_F(CqtFixture, GridLinesAndDecibelLabels)
         {10, -50, true, 0, {}},  // inverted range
         {-inf, 0, true, 0, {}},
         {nan, 0, true, 0, {}},
+        {-1e6, 0, true, 0, {}},  // beyond any parameter range: no runaway grid
     };
     const double plotHeight = 484 - 48.4; // bar area height, 435.6
     for (const auto& c : cases) {
