@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <numbers>
 #include <string>
@@ -22,6 +23,42 @@ bool Finite(std::initializer_list<float> values) {
 // Our angles: degrees, 0 at 12 o'clock, clockwise. Cairo's: radians from the
 // positive x axis, which with y pointing down also turn clockwise.
 double CairoAngle(float degrees) { return (double(degrees) - 90.0) * std::numbers::pi / 180.0; }
+
+// Cairo refuses malformed UTF-8 by putting the whole context into an error
+// state, which would blank the rest of the frame; such bytes become '?'.
+std::string ValidUtf8(std::string_view in) {
+    std::string out;
+    out.reserve(in.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+    const std::size_t n = in.size();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        std::size_t len = 0;
+        std::uint32_t cp = 0;
+        if (c < 0x80) len = 1, cp = c;
+        else if (c >= 0xc2 && c <= 0xdf) len = 2, cp = c & 0x1fu;
+        else if (c >= 0xe0 && c <= 0xef) len = 3, cp = c & 0x0fu;
+        else if (c >= 0xf0 && c <= 0xf4) len = 4, cp = c & 0x07u;
+        bool ok = len > 0 && i + len <= n;
+        for (std::size_t k = 1; ok && k < len; ++k) {
+            ok = (p[i + k] & 0xc0u) == 0x80u;
+            cp = (cp << 6) | (p[i + k] & 0x3fu);
+        }
+        // No overlong forms, surrogates or code points beyond U+10FFFF.
+        if (ok && ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10ffff)) ||
+                   (cp >= 0xd800 && cp <= 0xdfff)))
+            ok = false;
+        if (c == 0) ok = false;  // Cairo stops at a terminator
+        if (ok) {
+            out.append(in.substr(i, len));
+            i += len;
+        } else {
+            out.push_back('?');
+            ++i;
+        }
+    }
+    return out;
+}
 
 } // namespace
 
@@ -147,7 +184,7 @@ void CairoBackend::DrawText(const IText& text, std::string_view str, const IRECT
     if (!mContext || !font || str.empty() || !(text.mSize > 0.f) ||
         !Finite({bounds.L, bounds.T, bounds.R, bounds.B, text.mSize, text.mAngle}))
         return;
-    const std::string s(str);  // Cairo wants a terminated string
+    const std::string s = ValidUtf8(str);  // also terminated, as Cairo wants
     cairo_t* cr = mContext;
     cairo_save(cr);
     SetSource(text.mFGColor, blend);

@@ -4,6 +4,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
+#include <mutex>
 #include <vector>
 
 namespace iplug::igraphics {
@@ -24,14 +26,37 @@ FT_Library SharedLibrary() {
 struct FaceOwner {
     std::vector<std::uint8_t> bytes;
     FT_Face face = nullptr;
+    cairo_font_face_t* cairoFace = nullptr;  // not owned: it owns us
 };
+
+// Faces alive anywhere in the process, so that an editor opened again (or a
+// second instance) reuses its faces instead of piling up copies in Cairo's
+// font cache. The lock also serialises FreeType's use of the shared library.
+std::mutex& CacheMutex() {
+    static std::mutex m;
+    return m;
+}
+std::vector<FaceOwner*>& Cache() {
+    static std::vector<FaceOwner*> owners;
+    return owners;
+}
 
 const cairo_user_data_key_t kFaceOwnerKey{};
 
 void DestroyFaceOwner(void* p) {
     auto* owner = static_cast<FaceOwner*>(p);
+    std::lock_guard lock(CacheMutex());
+    std::erase(Cache(), owner);
     if (owner->face) FT_Done_Face(owner->face);
     delete owner;
+}
+
+// A new reference to a live face made from the same bytes, or null.
+cairo_font_face_t* FindShared(std::span<const std::uint8_t> bytes) {
+    for (FaceOwner* owner : Cache())
+        if (owner->bytes.size() == bytes.size() && std::equal(bytes.begin(), bytes.end(), owner->bytes.begin()))
+            return cairo_font_face_reference(owner->cairoFace);
+    return nullptr;
 }
 
 } // namespace
@@ -39,8 +64,15 @@ void DestroyFaceOwner(void* p) {
 LoadedFont::~LoadedFont() { cairo_font_face_destroy(mFace); }
 
 bool FontLibrary::Load(std::string_view fontID, std::span<const std::uint8_t> bytes) {
+    if (bytes.empty() || fontID.empty()) return false;
+    std::unique_lock lock(CacheMutex());
+    if (cairo_font_face_t* shared = FindShared(bytes)) {
+        lock.unlock();
+        mFonts.insert_or_assign(std::string(fontID), std::make_unique<LoadedFont>(shared));
+        return true;
+    }
     FT_Library library = SharedLibrary();
-    if (!library || bytes.empty() || fontID.empty()) return false;
+    if (!library) return false;
 
     auto owner = std::make_unique<FaceOwner>();
     owner->bytes.assign(bytes.begin(), bytes.end());
@@ -64,7 +96,9 @@ bool FontLibrary::Load(std::string_view fontID, std::span<const std::uint8_t> by
         FT_Done_Face(owner->face);
         return false;
     }
-    owner.release();  // the Cairo face owns it now
+    owner->cairoFace = face;
+    Cache().push_back(owner.release());  // the Cairo face owns it now
+    lock.unlock();
     mFonts.insert_or_assign(std::string(fontID), std::make_unique<LoadedFont>(face));
     return true;
 }

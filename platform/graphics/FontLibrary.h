@@ -3,8 +3,9 @@
 // face over its own copy of the font bytes, wrapped as a Cairo font face. The
 // Cairo face owns the FreeType face and the bytes and frees them when Cairo
 // drops its last reference (Cairo may keep scaled fonts cached a while after
-// the context is gone). One FreeType library serves the whole process; it is
-// used on the user-interface thread only.
+// the context is gone). Faces are shared process-wide by content: loading the
+// same bytes again (another instance, the editor reopened) reuses the live
+// face. One FreeType library serves the whole process, behind one lock.
 
 #include <cairo.h>
 

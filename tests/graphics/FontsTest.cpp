@@ -2,6 +2,7 @@
 // anything missing or unreadable is reported as a failure.
 #include "GraphicsTestSupport.h"
 
+#include "platform/graphics/FontLibrary.h"
 #include "resources/fonts/EmbeddedResources.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,18 @@ TEST(Fonts, MissingOrUnreadableFontsFail) {
 
     IGraphics noResources(100, 100, 60, 1.f, nullptr);
     EXPECT_FALSE(noResources.LoadFont("A", "arialbd.ttf"));
+}
+
+// Reopening an editor loads its fonts again; the faces must be shared, or
+// Cairo's font cache would keep a copy of every font per opening.
+TEST(Fonts, SameBytesShareOneFaceAcrossContexts) {
+    const auto bytes = Resources::FindResource("ARIALBD.TTF", "TTF");
+    FontLibrary first, second;
+    ASSERT_TRUE(first.Load("a", bytes));
+    ASSERT_TRUE(second.Load("b", bytes));
+    ASSERT_TRUE(second.Load("c", Resources::FindResource("ARIBLK.TTF", "TTF")));
+    EXPECT_EQ(first.Find("a")->Face(), second.Find("b")->Face());
+    EXPECT_NE(second.Find("b")->Face(), second.Find("c")->Face());
 }
 
 } // namespace

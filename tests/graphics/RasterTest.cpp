@@ -47,10 +47,10 @@ struct Box {
     int l = 1 << 30, t = 1 << 30, r = -1, b = -1;
     bool Empty() const { return r < 0; }
 };
-Box InkBox(const RasterBackend& raster) {
+Box InkBox(const RasterBackend& raster, int width = 1 << 30) {
     Box box;
     for (int y = 0; y < raster.Height(); ++y)
-        for (int x = 0; x < raster.Width(); ++x)
+        for (int x = 0; x < std::min(raster.Width(), width); ++x)
             if (raster.GetPixel(x, y).A > 0) {
                 box.l = std::min(box.l, x), box.r = std::max(box.r, x + 1);
                 box.t = std::min(box.t, y), box.b = std::max(box.b, y + 1);
@@ -181,6 +181,21 @@ TEST(Raster, TextUsesTheStyleColourAndFallsBackToTheDefaultFont) {
     const int stemY = (box.t + box.b) / 2;
     EXPECT_EQ(canvas.raster.GetPixel(stemX, stemY), IColor(255, 255, 0, 0));
     EXPECT_NEAR(box.b - box.t, m.inkBottom - m.inkTop, 1.0);
+}
+
+TEST(Raster, MalformedTextDoesNotBlankTheRestOfTheFrame) {
+    Canvas canvas(200, 60);
+    ASSERT_TRUE(canvas.g.LoadFont("Roboto-Regular", "arialbd.ttf"));
+    canvas.Render([](IGraphics& g) {
+        g.DrawText(IText(30.f, COLOR_WHITE), std::string_view("A\xff\xc3(\0B", 6), IRECT(0, 0, 150, 60));
+        g.FillRect(IColor(255, 0, 255, 0), IRECT(160, 0, 200, 60));
+    });
+    EXPECT_EQ(canvas.raster.GetPixel(180, 30), IColor(255, 0, 255, 0));
+    // The bad bytes became visible '?'s: ink well beyond a lone "A" (about
+    // 22 px wide at this size), and the text up to the terminator was drawn.
+    const Box text = InkBox(canvas.raster, 150);
+    ASSERT_FALSE(text.Empty());
+    EXPECT_GT(text.r - text.l, 60);
 }
 
 TEST(Raster, CopyReplacesWhatIsBeneathWhileOverBlends) {
