@@ -147,8 +147,10 @@ void IGraphics::RequestParamEdit(IControl& caller, int paramIdx) {
 }
 
 void IGraphics::DrawControl(IControl& control, const IRECT& region, bool clipped) {
-    if (!control.IsHidden() && (!clipped || control.GetRECT().Intersects(region))) control.Draw(*this);
+    // Cleared first, so that a control marking itself dirty while it draws
+    // (an animation) is drawn again at the next frame.
     control.SetClean();
+    if (!control.IsHidden() && (!clipped || control.GetRECT().Intersects(region))) control.Draw(*this);
 }
 
 void IGraphics::Draw(bool onlyDirty) {

@@ -183,6 +183,25 @@ TEST(Context, OnlyDirtyDrawingRedrawsTheDirtyRegionAndWhatLiesBeneath) {
     EXPECT_EQ(rec.calls.size(), 3u);
 }
 
+TEST(Context, AControlThatMarksItselfWhileDrawingIsDrawnAgain) {
+    class Animated : public IControl {
+    public:
+        Animated() : IControl(IRECT(0, 0, 10, 10)) {}
+        void Draw(IGraphics& g) override {
+            g.FillRect(COLOR_WHITE, mRECT);
+            SetDirty(false);
+        }
+    };
+    IGraphics g(100, 100, 60, 1.f, nullptr);
+    RecordingBackend rec;
+    g.SetBackend(&rec);
+    g.AttachControl(new Animated);
+    g.Draw(true);
+    EXPECT_TRUE(g.IsDirty());
+    g.Draw(true);
+    EXPECT_EQ(rec.frames.size(), 2u);
+}
+
 TEST(Context, SetDirtyTriggersTheActionOnlyWhenAsked) {
     int actions = 0;
     ProbeControl probe(IRECT(), COLOR_BLACK);
