@@ -168,8 +168,10 @@ TEST_F(OctaveFixture, LowestOctaveFillsTheFirstSector)
 {
     std::array<double, 9> v{};
     v[8] = 1.0; // the lowest octave, sector 0
-    v[0] = 1.0; // the highest, sector 8
+    v[0] = 0.01; // the highest, sector 8: level 0.001, -60 dB
+    rec.Frame(); // clears the dirty flag
     Send(v);
+    EXPECT_TRUE(chart->IsDirty());
     EXPECT_NEAR(chart->decibels[8], -20.0, 1e-12);
     auto arcs = OfType(rec.Frame(), EDrawOp::FillArc);
     ASSERT_EQ(arcs.size(), 2u);
@@ -180,6 +182,7 @@ TEST_F(OctaveFixture, LowestOctaveFillsTheFirstSector)
     EXPECT_EQ(arcs[1].color, OctaveColor(8));
     EXPECT_EQ(arcs[1].a1, 320.0f);
     EXPECT_EQ(arcs[1].a2, 360.0f);
+    EXPECT_NEAR(arcs[1].r, 0.25 * 110, 1e-4);
 
     Send(v);
     EXPECT_NEAR(chart->levels[8], 0.19, 1e-15);

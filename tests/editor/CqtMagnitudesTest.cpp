@@ -105,20 +105,24 @@ struct GridCase {
     double lo, hi;
     bool sendPacket; // false: the display's initial range
     int lines;
+    int labels;
     std::vector<std::string> firstLastLabels; // empty: no labels
 };
 
 TEST_F(CqtFixture, GridLinesAndDecibelLabels)
 {
     const GridCase cases[] = {
-        {-120, 0, false, 24, {"-5 dB", "-120 dB"}},
-        {-50, 10, true, 12, {"5 dB", "-50 dB"}},
-        {-120, 0, true, 24, {"-5 dB", "-120 dB"}},
-        {10, 10, true, 0, {}},   // empty range
-        {10, -50, true, 0, {}},  // inverted range
-        {-inf, 0, true, 0, {}},
-        {nan, 0, true, 0, {}},
-        {-1e6, 0, true, 0, {}},  // beyond any parameter range: no runaway grid
+        {-120, 0, false, 24, 24, {"-5 dB", "-120 dB"}},
+        {-50, 10, true, 12, 12, {"5 dB", "-50 dB"}},
+        {-120, 0, true, 24, 24, {"-5 dB", "-120 dB"}},
+        // Not a whole number of steps: lines round up (the lowest at -50,
+        // above lo), labels round down (none for -52 itself).
+        {-52, 10, true, 13, 12, {"5 dB", "-50 dB"}},
+        {10, 10, true, 0, 0, {}},   // empty range
+        {10, -50, true, 0, 0, {}},  // inverted range
+        {-inf, 0, true, 0, 0, {}},
+        {nan, 0, true, 0, 0, {}},
+        {-1e6, 0, true, 0, 0, {}},  // beyond any parameter range: no runaway grid
     };
     const double plotHeight = 484 - 48.4; // bar area height, 435.6
     for (const auto& c : cases) {
@@ -146,7 +150,7 @@ TEST_F(CqtFixture, GridLinesAndDecibelLabels)
             EXPECT_TRUE(labels.empty());
             continue;
         }
-        ASSERT_EQ(labels.size(), static_cast<std::size_t>(c.lines));
+        ASSERT_EQ(labels.size(), static_cast<std::size_t>(c.labels));
         EXPECT_EQ(labels.front().str, c.firstLastLabels[0]);
         EXPECT_EQ(labels.back().str, c.firstLastLabels[1]);
         for (std::size_t i = 0; i < labels.size(); ++i) {
@@ -157,8 +161,11 @@ TEST_F(CqtFixture, GridLinesAndDecibelLabels)
             EXPECT_EQ(labels[i].rect.L, 0.0f);
             EXPECT_NEAR(labels[i].rect.R, 52.8, 1e-5);
         }
-        // The last label sits on the bottom edge of the bar area.
-        EXPECT_NEAR(CentreY(labels.back().rect), 457.6, 1e-4);
+        // With a whole number of steps the last label sits on the bottom edge
+        // of the bar area.
+        if (c.labels == c.lines) {
+            EXPECT_NEAR(CentreY(labels.back().rect), 457.6, 1e-4);
+        }
     }
 }
 
@@ -167,10 +174,11 @@ TEST_F(CqtFixture, FullScaleRisesBySmoothingAndSilenceDecaysToTheCutOff)
     const int first = 12 * (8 - 4); // octave 4 is column 4
     // 20 dB is above the 10 dB maximum: normalised 1.
     for (double expected : {0.3, 0.51, 0.657}) {
+        rec.Frame(); // clears the dirty flag
         rec.Send(cqtDisplayTag, MakeOctavePacket(4, -50, 10, 440, Filled(10.0)));
         EXPECT_DOUBLE_EQ(display->meters[first + 5]->level, expected);
+        EXPECT_TRUE(display->IsDirty());
     }
-    EXPECT_TRUE(display->IsDirty());
     EXPECT_EQ(BarsDrawn(), 12u);
 
     // Silence (minus infinity dB) and a magnitude below the minimum both
