@@ -53,6 +53,7 @@ inline iplug::igraphics::IColor HslToColor(float hue, float saturation, float li
 // rounded to single precision.
 inline constexpr float pitchClassHueStep = 0.083333336f;
 inline constexpr float octaveHueStep = 0.11111111f;
+static_assert(pitchClassHueStep == 1.0f / 12.0f && octaveHueStep == 1.0f / 9.0f);
 inline constexpr float displaySaturation = 0.7f;
 inline constexpr float displayLightness = 0.3f;
 

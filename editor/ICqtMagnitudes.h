@@ -118,7 +118,9 @@ public:
                                iplug::igraphics::EVAlign::Middle, 0.0f);
         const IColor white(255, 255, 255, 255);
 
-        // Octave strip: one labelled, framed cell per octave column.
+        // Octave strip: one labelled, framed cell per octave column. The
+        // first cell is cut off from the right by (n - 1)/n of the strip
+        // (0.8888889 for nine octaves) and the others follow by its width.
         const float barLeft = BarAreaLeft();
         const float span = r.R - barLeft;
         IRECT cell(barLeft, r.T + (1.0f - labelStripFraction) * H,
