@@ -10,12 +10,15 @@
 // d = 20·log10|m|, is clamped into the range and normalised to
 // n = 1 - (hi - d) / (hi - lo), and its bar moves 30 % of the way towards n:
 // a steady full-scale input gives 0.3, 0.51, 0.657, ... of full height.
+// With one packet per octave every 10 to 11 ms a bar covers 90 % of a step
+// in about 7 packets (75 ms). A draw is 108 rectangles, about 40 lines and
+// about 35 texts.
 //
 // Design choices at the edges:
 // - A range whose minimum is not below its maximum (or is not finite) has
 //   no sensible normalisation; the octave's bars drop to level 0 at once
 //   and no grid or decibel label is drawn.
-// - A NaN magnitude fails the d >= lo test and counts as the range
+// - A NaN magnitude fails the lo <= d test and counts as the range
 //   minimum; +inf clamps to the maximum. So levels never become NaN and the
 //   smoothing cannot be poisoned.
 // - A packet whose octave index is outside the display's octaves (or NaN)
