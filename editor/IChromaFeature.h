@@ -7,10 +7,10 @@
 //
 // Every message moves each value 10 % of the way towards the incoming one,
 // so a class held at 1 fills 0.1, 0.19, 0.271, ... of the radius; at one
-// packet every 20 ms a value covers 90 % of a step in 22 packets (0.44 s). A message
-// shorter than a whole packet counts as all zeros and lets the values decay.
-// Design choice: a non-finite incoming value also counts as 0, so one bad
-// packet cannot leave a value stuck at NaN or infinity.
+// packet every 20 ms a value covers 90 % of a step in 22 packets (0.44 s).
+// A message shorter than a whole packet counts as all zeros and lets the
+// values decay. Design choice: a non-finite incoming value also counts as
+// 0, so one bad packet cannot leave a value stuck at NaN or infinity.
 
 #include "editor/CircularChart.h"
 #include "editor/HslColor.h"

@@ -9,9 +9,9 @@
 // Every message moves each linear level 10 % of the way towards the
 // incoming one: a level held at 1 gives 0.1 (-20 dB, 0.75 of the radius)
 // after one message and 0.19 after two; at one message every 20 ms a level
-// covers 90 % of a step in 22 messages (0.44 s). A message shorter than a whole
-// packet counts as all zeros. Design choice: a non-finite incoming value
-// also counts as 0, so no level is ever stuck at NaN or infinity.
+// covers 90 % of a step in 22 messages (0.44 s). A message shorter than a
+// whole packet counts as all zeros. Design choice: a non-finite incoming
+// value also counts as 0, so no level is ever stuck at NaN or infinity.
 
 #include "editor/CircularChart.h"
 #include "editor/HslColor.h"
