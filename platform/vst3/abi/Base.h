@@ -14,11 +14,15 @@
 // ---------------------------------------------------------------------------
 // Platform switches
 
-#if defined(_WIN32)
 // Windows hosts expect COM-compatible identifiers and HRESULT result codes.
+// Predefining the switch is for the layout check only, which compiles the
+// Windows form on Linux.
+#if !defined(SPECTRINE_VST3_COM_COMPATIBLE)
+#if defined(_WIN32)
 #define SPECTRINE_VST3_COM_COMPATIBLE 1
 #else
 #define SPECTRINE_VST3_COM_COMPATIBLE 0
+#endif
 #endif
 
 #if UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
@@ -176,20 +180,25 @@ constexpr int8 byteOf(uint32 word, int shift) noexcept
 }
 } // namespace Detail
 
-constexpr Uid makeUid(uint32 l1, uint32 l2, uint32 l3, uint32 l4) noexcept
+// Both layouts, so that either can be checked on any platform.
+constexpr Uid makeUidInOrder(bool comOrder, uint32 l1, uint32 l2, uint32 l3, uint32 l4) noexcept
 {
     using Detail::byteOf;
-#if SPECTRINE_VST3_COM_COMPATIBLE
-    return Uid{{byteOf(l1, 0), byteOf(l1, 8), byteOf(l1, 16), byteOf(l1, 24),
-                byteOf(l2, 16), byteOf(l2, 24), byteOf(l2, 0), byteOf(l2, 8),
-                byteOf(l3, 24), byteOf(l3, 16), byteOf(l3, 8), byteOf(l3, 0),
-                byteOf(l4, 24), byteOf(l4, 16), byteOf(l4, 8), byteOf(l4, 0)}};
-#else
+    if (comOrder)
+        return Uid{{byteOf(l1, 0), byteOf(l1, 8), byteOf(l1, 16), byteOf(l1, 24),
+                    byteOf(l2, 16), byteOf(l2, 24), byteOf(l2, 0), byteOf(l2, 8),
+                    byteOf(l3, 24), byteOf(l3, 16), byteOf(l3, 8), byteOf(l3, 0),
+                    byteOf(l4, 24), byteOf(l4, 16), byteOf(l4, 8), byteOf(l4, 0)}};
     return Uid{{byteOf(l1, 24), byteOf(l1, 16), byteOf(l1, 8), byteOf(l1, 0),
                 byteOf(l2, 24), byteOf(l2, 16), byteOf(l2, 8), byteOf(l2, 0),
                 byteOf(l3, 24), byteOf(l3, 16), byteOf(l3, 8), byteOf(l3, 0),
                 byteOf(l4, 24), byteOf(l4, 16), byteOf(l4, 8), byteOf(l4, 0)}};
-#endif
+}
+
+// The identifier in this platform's byte order.
+constexpr Uid makeUid(uint32 l1, uint32 l2, uint32 l3, uint32 l4) noexcept
+{
+    return makeUidInOrder(SPECTRINE_VST3_COM_COMPATIBLE != 0, l1, l2, l3, l4);
 }
 
 static_assert(sizeof(Uid) == sizeof(TUID));
