@@ -65,20 +65,23 @@ void Spectrine::RebuildChannelList()
 
 void Spectrine::ProcessBlock(double** inputs, double** outputs, int nFrames)
 {
-    const int nOut = NOutChansConnected();
     const int nIn = NInChansConnected();
     // A block without frames (a parameter flush) says nothing about channels.
     if (nFrames > 0 && nIn != mConnectedInputCount.load(std::memory_order_relaxed)) {
         mConnectedInputCount.store(nIn, std::memory_order_relaxed);
         mChannelListStale.exchange(true, std::memory_order_release);
     }
-    for (int c = 0; c < nOut; ++c) {
-        const double* in = inputs[c];
+    // Every output pointer: a channel the host did not connect is scratch,
+    // so copying it costs little and a host with a missing channel buffer
+    // still gets the others.
+    const int nInPtrs = MaxNChannels(true);
+    for (int c = 0; c < MaxNChannels(false); ++c) {
         double* out = outputs[c];
+        const double* in = c < nInPtrs ? inputs[c] : nullptr;
         if (in == out)
             continue;
         for (int k = 0; k < nFrames; ++k)
-            out[k] = in[k];
+            out[k] = in != nullptr ? in[k] : 0.0;
     }
 }
 

@@ -34,15 +34,14 @@ std::vector<IPlugVST3::IOConfig> ParseChannelIO(const char* text)
     return configs;
 }
 
-// Leading channels with a buffer; the channels after a missing one count as
-// unconnected too, so that connected channels are always 0 to n - 1.
+// Channels the host gave a buffer, among those the plug-in has.
 template <typename Sample>
-int LeadingChannels(Sample* const* channels, int count, int limit) noexcept
+int ConnectedChannels(Sample* const* channels, int count, int limit) noexcept
 {
     const int n = std::min(count, limit);
     int connected = 0;
-    while (connected < n && channels[connected] != nullptr)
-        ++connected;
+    for (int c = 0; c < n; ++c)
+        connected += channels[c] != nullptr ? 1 : 0;
     return connected;
 }
 
@@ -282,12 +281,12 @@ void IPlugVST3::Process(Sample* const* inputs, int nInputs, Sample* const* outpu
     // A parameter flush (no frames) may come without buffers; it must not
     // make the plug-in believe its channels went away.
     if (nFrames > 0) {
-        mNInConnected.store(LeadingChannels(inputs, nInputs, mMaxNIn), std::memory_order_relaxed);
-        mNOutConnected.store(LeadingChannels(outputs, nOutputs, mMaxNOut), std::memory_order_relaxed);
+        mNInConnected.store(ConnectedChannels(inputs, nInputs, mMaxNIn), std::memory_order_relaxed);
+        mNOutConnected.store(ConnectedChannels(outputs, nOutputs, mMaxNOut), std::memory_order_relaxed);
     }
 
     if (ready && !GetBypassed()) {
-        Render(inputs, outputs, nOutputs, nFrames);
+        Render(inputs, nInputs, outputs, nOutputs, nFrames);
     } else {
         const size_t n = static_cast<size_t>(nFrames);
         for (int c = 0; c < nOutputs; ++c) {
@@ -305,13 +304,15 @@ void IPlugVST3::Process(Sample* const* inputs, int nInputs, Sample* const* outpu
 }
 
 template <typename Sample>
-void IPlugVST3::Render(Sample* const* inputs, Sample* const* outputs, int nOutputs, int nFrames) noexcept
+void IPlugVST3::Render(Sample* const* inputs, int nInputs, Sample* const* outputs, int nOutputs,
+                       int nFrames) noexcept
 {
     constexpr bool direct = std::is_same_v<Sample, double>;
-    // With no frames the host's pointers may be missing: use scratch only.
-    const int connectedIn = nFrames > 0 ? NInChansConnected() : 0;
-    const int connectedOut = nFrames > 0 ? NOutChansConnected() : 0;
     const int blockSize = GetBlockSize();
+    // The host's buffer of a channel, or null where it gave none. With no
+    // frames the host's pointers may be missing altogether: scratch only.
+    auto hostInput = [&](int c) { return nFrames > 0 && c < nInputs ? inputs[c] : nullptr; };
+    auto hostOutput = [&](int c) { return nFrames > 0 && c < nOutputs ? outputs[c] : nullptr; };
 
     int offset = 0;
     do {
@@ -320,11 +321,11 @@ void IPlugVST3::Render(Sample* const* inputs, Sample* const* outputs, int nOutpu
         for (int c = 0; c < mMaxNIn; ++c) {
             double* scratch = mInScratch[static_cast<size_t>(c)];
             double*& ptr = mInPtrs[static_cast<size_t>(c)];
-            if (c < connectedIn) {
+            if (Sample* host = hostInput(c)) {
                 if constexpr (direct) {
-                    ptr = inputs[c] + offset;
+                    ptr = host + offset;
                 } else {
-                    std::copy_n(inputs[c] + offset, n, scratch);
+                    std::copy_n(host + offset, n, scratch);
                     ptr = scratch;
                 }
             } else {
@@ -333,9 +334,10 @@ void IPlugVST3::Render(Sample* const* inputs, Sample* const* outputs, int nOutpu
             }
         }
         for (int c = 0; c < mMaxNOut; ++c) {
+            Sample* host = hostOutput(c);
             double*& ptr = mOutPtrs[static_cast<size_t>(c)];
             if constexpr (direct)
-                ptr = c < connectedOut ? outputs[c] + offset : mOutScratch[static_cast<size_t>(c)];
+                ptr = host != nullptr ? host + offset : mOutScratch[static_cast<size_t>(c)];
             else
                 ptr = mOutScratch[static_cast<size_t>(c)];
         }
@@ -343,19 +345,20 @@ void IPlugVST3::Render(Sample* const* inputs, Sample* const* outputs, int nOutpu
         ProcessBlock(mInPtrs.data(), mOutPtrs.data(), length);
 
         if constexpr (!direct) {
-            for (int c = 0; c < connectedOut; ++c) {
+            for (int c = 0; c < mMaxNOut; ++c) {
+                Sample* host = hostOutput(c);
+                if (host == nullptr)
+                    continue;
                 const double* rendered = mOutScratch[static_cast<size_t>(c)];
-                Sample* out = outputs[c] + offset;
                 for (size_t k = 0; k < n; ++k)
-                    out[k] = static_cast<Sample>(rendered[k]);
+                    host[static_cast<size_t>(offset) + k] = static_cast<Sample>(rendered[k]);
             }
         }
         offset += length;
     } while (offset < nFrames);
 
-    // Host channels the plug-in does not produce (beyond the widest
-    // configuration, or after a missing buffer) are silent.
-    for (int c = connectedOut; c < nOutputs; ++c)
+    // Host channels beyond the widest configuration are silent.
+    for (int c = mMaxNOut; c < nOutputs; ++c)
         if (outputs[c] != nullptr)
             std::fill_n(outputs[c], static_cast<size_t>(nFrames), Sample(0));
 }

@@ -83,7 +83,8 @@ public:
     // Any thread.
     double GetSampleRate() const noexcept { return mSampleRate.load(std::memory_order_relaxed); }
     int GetBlockSize() const noexcept { return mBlockSize.load(std::memory_order_relaxed); }
-    // Channels of the last block with audio that the host really supplied.
+    // Channels of the last block with audio that the host gave a buffer
+    // (a channel without one reads zeros or writes to scratch).
     int NInChansConnected() const noexcept { return mNInConnected.load(std::memory_order_relaxed); }
     int NOutChansConnected() const noexcept { return mNOutConnected.load(std::memory_order_relaxed); }
     int MaxNChannels(bool input) const noexcept { return input ? mMaxNIn : mMaxNOut; }
@@ -162,7 +163,7 @@ private:
     template <typename Sample>
     void Process(Sample* const* inputs, int nInputs, Sample* const* outputs, int nOutputs, int nFrames) noexcept;
     template <typename Sample>
-    void Render(Sample* const* inputs, Sample* const* outputs, int nOutputs, int nFrames) noexcept;
+    void Render(Sample* const* inputs, int nInputs, Sample* const* outputs, int nOutputs, int nFrames) noexcept;
     void WaitForBlocksInProgress() const noexcept;
 
     const Config mConfig;

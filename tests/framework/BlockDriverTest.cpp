@@ -176,13 +176,17 @@ TYPED_TEST(BlockDriver, ZeroFramesAndMissingBuffers)
     EXPECT_EQ(p.NInChansConnected(), 0);
     EXPECT_EQ(p.NOutChansConnected(), 0);
 
-    // A missing channel and everything after it count as unconnected.
+    // A missing channel reads zeros; the others still pass through.
     HostBuffers<TypeParam> holes(2, 2, 16);
     holes.inPtrs[0] = nullptr;
+    holes.outPtrs[1] = nullptr;
     holes.Process(p, 16);
-    EXPECT_EQ(p.NInChansConnected(), 0);
-    EXPECT_TRUE(p.inputZero[0] && p.inputZero[1]);
+    EXPECT_EQ(p.NInChansConnected(), 1);
+    EXPECT_EQ(p.NOutChansConnected(), 1);
+    EXPECT_TRUE(p.inputZero[0]);
+    EXPECT_FALSE(p.inputZero[1]);
     EXPECT_EQ(holes.out[0], std::vector<TypeParam>(16, TypeParam(0)));
+    EXPECT_EQ(holes.out[1], std::vector<TypeParam>(16, TypeParam(-777))); // no pointer: untouched
 
     // Negative frame counts are ignored.
     const int before = p.blockCount;
