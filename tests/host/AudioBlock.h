@@ -53,7 +53,7 @@ public:
     bool passedThrough() const
     {
         for (std::size_t c = 0; c < inputs.size(); ++c)
-            if (std::memcmp(inputs[c].data(), outputs[c].data(), inputs[c].size() * sizeof(Sample)) != 0)
+            if (!inputs[c].empty() && std::memcmp(inputs[c].data(), outputs[c].data(), inputs[c].size() * sizeof(Sample)) != 0)
                 return false;
         return true;
     }

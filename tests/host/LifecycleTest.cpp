@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstring>
 
@@ -489,6 +492,83 @@ TEST_F(State, OutOfRangeValuesAreClampedAndSteppedOnesRounded)
     EXPECT_EQ(state.values[2], -120.0);
     EXPECT_EQ(state.values[3], 0.0) << "not-a-number counts as 0";
     EXPECT_TRUE(state.bypass == 0 || state.bypass == 1);
+}
+
+} // namespace
+
+namespace {
+
+using namespace TestHost;
+
+// Waits for the plug-in's idle callback (its own 20 ms timer) to report to
+// the handler. The bound is generous and only ends a broken run; nothing
+// here measures time.
+bool waitForCall(ComponentHandler& handler, const std::string& call, std::size_t count = 1)
+{
+    for (int i = 0; i < 2000; ++i) {
+        const auto calls = handler.calls();
+        if (static_cast<std::size_t>(std::count(calls.begin(), calls.end(), call)) >= count)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+TEST_F(Lifecycle, ChannelListFollowsTheConnectedInputs)
+{
+    plugin->start(2, kSample64, 128);
+    plugin->handler.clearCalls();
+    AudioBlock<double> block(2, 128, 40);
+    ASSERT_EQ(plugin->processor->process(block.data), kResultOk);
+    ASSERT_TRUE(waitForCall(plugin->handler, "dirty 0"));
+    const auto calls = plugin->handler.calls();
+    // The host re-reads titles and values before it hears the state is clean.
+    const auto restart = std::find(calls.begin(), calls.end(),
+                                   "restart " + std::to_string(kParamTitlesChanged | kParamValuesChanged));
+    ASSERT_NE(restart, calls.end());
+    EXPECT_LT(restart - calls.begin(), std::find(calls.begin(), calls.end(), "dirty 0") - calls.begin());
+
+    const ParamID channel = plugin->id("Channel");
+    String128 text{};
+    ASSERT_EQ(plugin->controller->getParamStringByValue(channel, 1.0, text), kResultOk);
+    EXPECT_EQ(toAscii(text, 128), "1");
+    const auto info = plugin->info("Channel");
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->stepCount, 1); // two entries: 0 and 1
+
+    // Mono: the list is rebuilt once more; the range stays 0 to 1.
+    AudioBlock<double> mono(1, 128, 41);
+    ASSERT_EQ(plugin->processor->process(mono.data), kResultOk);
+    ASSERT_TRUE(waitForCall(plugin->handler, "dirty 0", 2));
+    EXPECT_EQ(plugin->info("Channel")->stepCount, 1);
+}
+
+TEST_F(Lifecycle, HandlerIsKeptUntilReplacedOrLetGo)
+{
+    ASSERT_EQ(plugin->initialize(), kResultOk);
+    EXPECT_GT(plugin->handler.refCount(), 1u);
+    ComponentHandler other;
+    ASSERT_EQ(plugin->controller->setComponentHandler(&other), kResultOk);
+    EXPECT_EQ(plugin->handler.refCount(), 1u);
+    EXPECT_GT(other.refCount(), 1u);
+    ASSERT_EQ(plugin->controller->setComponentHandler(nullptr), kResultOk);
+    EXPECT_EQ(other.refCount(), 1u);
+    ASSERT_EQ(plugin->controller->setComponentHandler(&plugin->handler), kResultOk);
+}
+
+TEST_F(Lifecycle, OnlyTheEditorViewIsOffered)
+{
+    ASSERT_EQ(plugin->initialize(), kResultOk);
+    EXPECT_EQ(plugin->controller->createView("no such view"), nullptr);
+    // An editor may or may not exist yet; if it does, it embeds into X11 and
+    // belongs to the host alone.
+    if (IPlugView* view = plugin->controller->createView(ViewType::kEditor)) {
+        EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
+        EXPECT_NE(view->isPlatformTypeSupported("no such platform"), kResultTrue);
+        ViewRect rect{};
+        EXPECT_EQ(view->getSize(&rect), kResultOk);
+        EXPECT_EQ(view->release(), 0u);
+    }
 }
 
 } // namespace

@@ -230,3 +230,39 @@ TEST_F(FactoryInfo, CreateInstanceHandsOutAnyOfTheInstanceInterfaces)
 }
 
 } // namespace
+
+namespace {
+
+using namespace TestHost;
+
+TEST(Module, EntryAndExitCallsArePaired)
+{
+    REQUIRE_MODULE();
+    const Module& module = Module::instance();
+    using Entry = bool (*)(void*);
+    using Exit = bool (*)();
+    auto entry = reinterpret_cast<Entry>(module.symbol("ModuleEntry"));
+    auto exit = reinterpret_cast<Exit>(module.symbol("ModuleExit"));
+    auto initDll = reinterpret_cast<Exit>(module.symbol("InitDll"));
+    auto exitDll = reinterpret_cast<Exit>(module.symbol("ExitDll"));
+    ASSERT_TRUE(entry && exit);
+
+    // Hosts may enter more than once; the module counts.
+    EXPECT_TRUE(entry(module.nativeHandle()));
+    EXPECT_TRUE(exit());
+    if (initDll && exitDll) {
+        EXPECT_TRUE(initDll());
+        EXPECT_TRUE(exitDll());
+    }
+    // Down to zero and one exit too many, then back to the host's one entry.
+    EXPECT_TRUE(exit());
+    EXPECT_FALSE(exit());
+    EXPECT_TRUE(entry(module.nativeHandle()));
+
+    IPluginFactory* factory = module.factory();
+    ASSERT_NE(factory, nullptr);
+    EXPECT_EQ(factory->countClasses(), 1);
+    factory->release();
+}
+
+} // namespace
