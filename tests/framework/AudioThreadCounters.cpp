@@ -20,7 +20,7 @@ void NoteAllocation() noexcept
         ++tAllocations;
 }
 
-void NoteLock() noexcept
+[[maybe_unused]] void NoteLock() noexcept
 {
     if (tCounting)
         ++tLocks;
@@ -47,7 +47,7 @@ std::atomic<MutexFn> realMutexTryLock{nullptr};
 std::atomic<RwFn> realRdLock{nullptr};
 std::atomic<RwFn> realWrLock{nullptr};
 
-void* Allocate(std::size_t size)
+[[maybe_unused]] void* Allocate(std::size_t size)
 {
     NoteAllocation();
     if (void* p = std::malloc(size == 0 ? 1 : size))
@@ -55,7 +55,7 @@ void* Allocate(std::size_t size)
     throw std::bad_alloc();
 }
 
-void* AllocateAligned(std::size_t size, std::align_val_t align)
+[[maybe_unused]] void* AllocateAligned(std::size_t size, std::align_val_t align)
 {
     NoteAllocation();
     const std::size_t alignment = static_cast<std::size_t>(align);
@@ -85,6 +85,18 @@ Counts CountOnThisThread::Counted() const
 }
 
 } // namespace testing_rt
+
+bool testing_rt::CountersAvailable() noexcept
+{
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    return false;
+#else
+    return true;
+#endif
+}
+
+// The sanitizers bring their own allocation and lock functions.
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
 
 extern "C" int pthread_mutex_lock(pthread_mutex_t* m)
 {
@@ -138,3 +150,5 @@ void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+#endif

@@ -13,6 +13,9 @@ struct Counts {
     uint64_t locks = 0;
 };
 
+// False in sanitizer builds, which replace these functions themselves.
+bool CountersAvailable() noexcept;
+
 // While a guard lives, the constructing thread's allocations and locks count.
 class CountOnThisThread {
 public:

@@ -14,6 +14,8 @@ TEST(AudioThreadCounters, SeeAllocationsAndLocks)
 {
     // The detector itself: without this, a zero below proves nothing.
     std::mutex m;
+    if (!testing_rt::CountersAvailable())
+        GTEST_SKIP() << "sanitizer build: allocation and lock counters unavailable";
     testing_rt::CountOnThisThread guard;
     {
         std::lock_guard lock(m);
@@ -42,6 +44,8 @@ TEST(Realtime, BlocksNeitherAllocateNorLock)
     float* fo2[2] = {fo.data(), fo.data()};
     double* do2[2] = {dout.data(), dout.data()};
 
+    if (!testing_rt::CountersAvailable())
+        GTEST_SKIP() << "sanitizer build: allocation and lock counters unavailable";
     testing_rt::CountOnThisThread guard;
     for (int block = 0; block < 50; ++block) {
         p.SetParameterFromHost(block % 4, (block % 10) / 10.0);

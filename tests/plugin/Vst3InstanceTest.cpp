@@ -127,6 +127,8 @@ TEST(Vst3Instance, AudioPathNeitherAllocatesNorLocks)
     flush.data.outputs = nullptr;
 
     bool allPassed = true;
+    if (!testing_rt::CountersAvailable())
+        GTEST_SKIP() << "sanitizer build: allocation and lock counters unavailable";
     testing_rt::CountOnThisThread guard;
     for (int i = 0; i < 40; ++i) {
         stereo64.changes.Clear();
@@ -174,34 +176,38 @@ TEST(Vst3Instance, IdleRebuildTellsTheHostAndTerminateLetsGo)
 }
 
 // Blocks on one thread while another edits, queries and restores state and
-// the idle thread rebuilds the channel list; run under the thread sanitizer
-// this shows the instance race-free. Bounded by counts, not by time.
+// the idle thread rebuilds the channel list (the audio side keeps switching
+// between mono and stereo); run under the thread sanitizer this shows the
+// instance race-free. It ends after a number of rebuilds, not after a time.
 TEST(Vst3Instance, ConcurrentAudioEditsStateAndIdle)
 {
     Instance plugin;
     plugin.Start(48000, 128, kSample64);
-    std::atomic<bool> done{false};
+    std::atomic<bool> stop{false};
     std::atomic<bool> allPassed{true};
+    std::atomic<int> blocks{0};
 
     std::thread audio([&] {
         Block<double> stereo(2, 128);
         Block<double> mono(1, 128);
-        for (int i = 0; i < 3000; ++i) {
-            Block<double>& b = (i / 100) % 2 ? mono : stereo;
+        for (int i = 0; !stop; ++i) {
+            Block<double>& b = (i / 50) % 2 ? mono : stereo;
             b.changes.Clear();
             b.changes.Add(static_cast<ParamID>(i % 4), (i % 7) / 7.0);
             b.ScrubOutputs();
             plugin.processor->process(b.data);
             if (!b.PassedThrough())
                 allPassed = false;
+            ++blocks;
         }
-        done = true;
     });
 
     String128 text{};
     ParameterInfo info{};
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60); // against a hang only
     int rounds = 0;
-    while (!done || rounds < 50) {
+    while ((plugin.handler.restarts < 4 || rounds < 50 || blocks < 500) &&
+           std::chrono::steady_clock::now() < giveUp) {
         plugin.controller->setParamNormalized(static_cast<ParamID>(rounds % 4), (rounds % 5) / 5.0);
         plugin.controller->getParamStringByValue(1, 1.0, text);
         plugin.controller->getParameterInfo(1, info);
@@ -210,9 +216,11 @@ TEST(Vst3Instance, ConcurrentAudioEditsStateAndIdle)
         stream.pos = 0;
         plugin.component->setState(&stream);
         ++rounds;
-        std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+    stop = true;
     audio.join();
+    EXPECT_GE(plugin.handler.restarts, 4);
     EXPECT_TRUE(allPassed);
     plugin.Stop();
 }
