@@ -21,6 +21,9 @@
 
 namespace iplug {
 
+// The audio thread reads values without ever taking a lock.
+static_assert(std::atomic<double>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+
 enum EParamShape { ShapeLinear };
 
 class IParam {

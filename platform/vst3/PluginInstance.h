@@ -52,11 +52,11 @@ public:
     Steinberg::uint32 PLUGIN_API addRef() override;
     Steinberg::uint32 PLUGIN_API release() override;
 
-    // IPluginBase (shared by component and controller)
+    // IPluginBase (shared by component and controller); set-up thread
     Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
     Steinberg::tresult PLUGIN_API terminate() override;
 
-    // IComponent
+    // IComponent; set-up / user-interface thread
     Steinberg::tresult PLUGIN_API getControllerClassId(Steinberg::TUID classId) override;
     Steinberg::tresult PLUGIN_API setIoMode(Steinberg::Vst::IoMode mode) override;
     Steinberg::int32 PLUGIN_API getBusCount(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir) override;
@@ -70,7 +70,8 @@ public:
     Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
     Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
 
-    // IAudioProcessor
+    // IAudioProcessor; process on the audio thread (never blocks),
+    // setProcessing on either, the rest on the set-up thread
     Steinberg::tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs,
                                                      Steinberg::int32 numIns,
                                                      Steinberg::Vst::SpeakerArrangement* outputs,
@@ -84,7 +85,7 @@ public:
     Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
     Steinberg::uint32 PLUGIN_API getTailSamples() override;
 
-    // IEditController
+    // IEditController; user-interface thread
     Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) override;
     Steinberg::tresult PLUGIN_API setControllerState(Steinberg::IBStream* state) override;
     Steinberg::tresult PLUGIN_API getControllerState(Steinberg::IBStream* state) override;
@@ -145,6 +146,7 @@ private:
     // Read by bus queries on any thread: relaxed, single values.
     std::atomic<Steinberg::Vst::SpeakerArrangement> mInputArrangement;
     std::atomic<Steinberg::Vst::SpeakerArrangement> mOutputArrangement;
+    static_assert(std::atomic<Steinberg::Vst::SpeakerArrangement>::is_always_lock_free);
 };
 
 } // namespace iplug::vst3
