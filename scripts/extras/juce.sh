@@ -14,6 +14,7 @@ stamp=$dest/.unpacked
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+# The interface headers themselves are in the -data package.
 packages=(juce-modules-source juce-modules-source-data)
 if ! apt-get download "${packages[@]}" >/dev/null 2>&1; then
   sudo_cmd=""

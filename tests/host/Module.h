@@ -46,10 +46,18 @@ inline constexpr Steinberg::Uid kSpectrineClassId = Steinberg::makeUid(0xF2AEE70
 
 } // namespace TestHost
 
-// GTEST_SKIP when the bundle has not been built (only while the module does
-// not exist yet; the finished build always has it).
-#define REQUIRE_MODULE()                                                                  \
-    do {                                                                                  \
-        if (!::TestHost::Module::instance().loaded())                                     \
-            GTEST_SKIP() << "module not loadable: " << ::TestHost::Module::instance().error(); \
+// Where the build defines the module, a module that does not load is a
+// failure; only a tree without a module target skips.
+#if SPECTRINE_VST3_MODULE_BUILT
+#define REQUIRE_MODULE()                                                                         \
+    do {                                                                                         \
+        if (!::TestHost::Module::instance().loaded())                                            \
+            FAIL() << "module does not load: " << ::TestHost::Module::instance().error();         \
     } while (false)
+#else
+#define REQUIRE_MODULE()                                                                         \
+    do {                                                                                         \
+        if (!::TestHost::Module::instance().loaded())                                            \
+            GTEST_SKIP() << "module not built: " << ::TestHost::Module::instance().error();       \
+    } while (false)
+#endif
