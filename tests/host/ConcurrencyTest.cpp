@@ -79,3 +79,53 @@ TEST(Concurrency, SixteenInstancesFromFourThreads)
 }
 
 } // namespace
+
+namespace {
+
+using namespace TestHost;
+
+// The host's audio thread automates and processes while its user-interface
+// thread reads and edits parameters and saves and restores state, as hosts
+// do while playing. Run under the thread sanitizer this shows data races.
+TEST(Concurrency, AudioAndUserInterfaceThreadsAtOnce)
+{
+    REQUIRE_MODULE();
+    HostedPlugin plugin;
+    ASSERT_TRUE(plugin.created());
+    plugin.start(2, kSample32, 128);
+    const ParamID magMin = plugin.id("MagMin"), tuning = plugin.id("Tuning"), channel = plugin.id("Channel");
+    std::atomic<bool> audioDone{false};
+    std::atomic<int> failures{0};
+
+    std::thread audio([&] {
+        for (int round = 0; round < 400; ++round) {
+            ParameterChanges changes;
+            changes.add(magMin, {{0, (round % 10) / 10.0}});
+            AudioBlock<float> block(2, 1 + round % 128, static_cast<uint32_t>(round));
+            block.data.inputParameterChanges = &changes;
+            if (plugin.processor->process(block.data) != kResultOk || !block.passedThrough())
+                ++failures;
+        }
+        audioDone = true;
+    });
+
+    const auto saved = encodeState({430.0, 1.0, -20.0, 5.0}, 0);
+    int rounds = 0;
+    while (!audioDone || rounds < 50) {
+        ++rounds;
+        String128 text{};
+        plugin.controller->getParamStringByValue(magMin, plugin.controller->getParamNormalized(magMin), text);
+        plugin.controller->setParamNormalized(tuning, (rounds % 7) / 7.0);
+        ParameterInfo info{};
+        plugin.controller->getParameterInfo(static_cast<int32>(channel), info);
+        const auto state = plugin.state();
+        if (state.size() != 36)
+            ++failures;
+        if (rounds % 5 == 0 && plugin.loadState(saved) != kResultOk)
+            ++failures;
+    }
+    audio.join();
+    EXPECT_EQ(failures.load(), 0);
+}
+
+} // namespace
