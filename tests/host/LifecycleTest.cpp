@@ -69,6 +69,30 @@ TEST_F(Lifecycle, UnknownInterfacesAreRefusedWithNull)
         EXPECT_EQ(plugin->component->queryInterface(iid.data(), &object), kNoInterface);
         EXPECT_EQ(object, nullptr);
     }
+    // Interfaces hosts ask for that a single-object effect may or may not
+    // offer: either a working pointer to the same object or a clean refusal.
+    const Uid optional[] = {IEditController2::iid, IConnectionPoint::iid, IUnitInfo::iid,
+                            makeUid(0xDF0FF9F7, 0x49B74669, 0xB63AB732, 0x7ADBF5E5),  // IMidiMapping
+                            makeUid(0x309ECE78, 0xEB7D4FAE, 0x8B2225D9, 0x09FD08B6)}; // IAudioPresentationLatency
+    void* identity = nullptr;
+    ASSERT_EQ(plugin->component->queryInterface(FUnknown::iid.data(), &identity), kResultOk);
+    for (const Uid& iid : optional) {
+        void* object = reinterpret_cast<void*>(1);
+        const tresult result = plugin->component->queryInterface(iid.data(), &object);
+        if (result == kResultOk) {
+            ASSERT_NE(object, nullptr);
+            void* back = nullptr;
+            ASSERT_EQ(static_cast<FUnknown*>(object)->queryInterface(FUnknown::iid.data(), &back), kResultOk);
+            EXPECT_EQ(back, identity);
+            static_cast<FUnknown*>(back)->release();
+            static_cast<FUnknown*>(object)->release();
+        } else {
+            EXPECT_EQ(result, kNoInterface);
+            EXPECT_EQ(object, nullptr);
+        }
+    }
+    static_cast<FUnknown*>(identity)->release();
+
     void* object = reinterpret_cast<void*>(1);
     EXPECT_NE(plugin->component->queryInterface(nullptr, &object), kResultOk);
     EXPECT_NE(plugin->component->queryInterface(IComponent::iid.data(), nullptr), kResultOk);
