@@ -145,9 +145,8 @@ TEST_F(BadBlocks, NullBusArraysAndChannelPointers)
         EXPECT_EQ(plugin->processor->process(block.data), kResultOk);
         // Channels count as connected up to the first missing one, so the
         // second output gets either its input or silence.
-        const bool silent = std::all_of(block.outputs[1].begin(), block.outputs[1].end(),
-                                        [](double sample) { return sample == 0.0; });
-        EXPECT_TRUE(block.inputs[1] == block.outputs[1] || silent);
+        EXPECT_TRUE(block.inputs[1] == block.outputs[1] || block.silent(1));
+        EXPECT_TRUE(block.guardsIntact());
     }
     {
         // Bus counts without arrays, and arrays without counts.
