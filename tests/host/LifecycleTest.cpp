@@ -596,3 +596,30 @@ TEST_F(Lifecycle, OnlyTheEditorViewIsOffered)
 }
 
 } // namespace
+
+namespace {
+
+using namespace TestHost;
+
+TEST_F(Lifecycle, ChannelOneSurvivesARestoreWithOneInput)
+{
+    // Two inputs, then one: each change of the count rebuilds the list once
+    // the handler is installed, so the second rebuild saw one input.
+    plugin->start(2, kSample32, 64);
+    plugin->handler.clearCalls();
+    AudioBlock<float> stereo(2, 64, 49);
+    ASSERT_EQ(plugin->processor->process(stereo.data), kResultOk);
+    ASSERT_TRUE(waitForCall(plugin->handler, "dirty 0"));
+    AudioBlock<float> mono(1, 64, 50);
+    ASSERT_EQ(plugin->processor->process(mono.data), kResultOk);
+    ASSERT_TRUE(waitForCall(plugin->handler, "dirty 0", 2));
+    // The range is 0 to 1 whatever the input count, so 1 is kept.
+    ASSERT_EQ(plugin->loadState(encodeState({440.0, 1.0, -50.0, 10.0}, 0)), kResultOk);
+    EXPECT_EQ(decodeState(plugin->state()).values[1], 1.0);
+    EXPECT_EQ(plugin->controller->getParamNormalized(plugin->id("Channel")), 1.0);
+    AudioBlock<float> after(1, 64, 51);
+    ASSERT_EQ(plugin->processor->process(after.data), kResultOk);
+    EXPECT_TRUE(after.passedThrough());
+}
+
+} // namespace
