@@ -381,3 +381,32 @@ TEST_F(BadState, MisbehavingStreams)
 }
 
 } // namespace
+
+namespace {
+
+using namespace TestHost;
+
+TEST_F(BadInput, NonFiniteValuesInConversions)
+{
+    ASSERT_EQ(plugin->initialize(), kResultOk);
+    IEditController* c = plugin->controller;
+    const double nan = std::nan("");
+    for (ParamID id = 0; id < 4; ++id) {
+        SCOPED_TRACE(id);
+        ParameterInfo info{};
+        ASSERT_EQ(c->getParameterInfo(static_cast<int32>(id), info), kResultOk);
+        for (double odd : {nan, double(INFINITY), -double(INFINITY), 1e300, -1e300}) {
+            SCOPED_TRACE(odd);
+            const double plain = c->normalizedParamToPlain(id, odd);
+            EXPECT_TRUE(std::isfinite(plain));
+            const double normalized = c->plainParamToNormalized(id, odd);
+            EXPECT_TRUE(normalized >= 0.0 && normalized <= 1.0);
+            String128 text{};
+            if (c->getParamStringByValue(id, odd, text) == kResultOk) {
+                EXPECT_FALSE(toAscii(text, 128).empty());
+            }
+        }
+    }
+}
+
+} // namespace
