@@ -210,6 +210,8 @@ protected:
         for (int frames : {1, 2, 3, 17, 64, 255, 511, 512, 1, 0, 333}) {
             SCOPED_TRACE(frames);
             AudioBlock<Sample> block(channels, frames, seed++);
+            // Hosts switch between real-time and prefetch without a new set-up.
+            block.data.processMode = frames % 2 == 0 ? kRealtime : kPrefetch;
             ASSERT_EQ(plugin->processor->process(block.data), kResultOk);
             EXPECT_TRUE(block.passedThrough());
         }
