@@ -1,0 +1,181 @@
+// The editor in a host window on a virtual display: opened while another
+// thread plays a 440 Hz sine in real time, captured to PNG, closed, opened
+// again, and the instance destroyed with the audio still running up to the
+// end of processing.
+#include "tests/juce-host/AssertionLog.h"
+#include "tests/juce-host/HostGlobals.h"
+#include "tests/juce-host/HostedPlugin.h"
+#include "tests/juce-host/WindowCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <numbers>
+#include <thread>
+
+namespace {
+
+constexpr double kRate = 44100.0;
+constexpr int kBlock = 512;
+
+// Plays a sine into the plug-in at the pace of a sound card, on its own
+// thread, and checks that every block comes back unchanged.
+class SinePlayer {
+public:
+    explicit SinePlayer(juce::AudioPluginInstance& plugin) : mPlugin(plugin) {}
+    ~SinePlayer() { Stop(); }
+
+    void Start()
+    {
+        mRunning.store(true, std::memory_order_relaxed);
+        mThread = std::thread([this] { Run(); });
+    }
+    void Stop()
+    {
+        mRunning.store(false, std::memory_order_relaxed);
+        if (mThread.joinable())
+            mThread.join();
+    }
+    long Blocks() const { return mBlocks.load(std::memory_order_relaxed); }
+    long ChangedBlocks() const { return mChanged.load(std::memory_order_relaxed); }
+
+private:
+    void Run()
+    {
+        juce::AudioBuffer<float> input(2, kBlock), buffer(2, kBlock);
+        juce::MidiBuffer midi;
+        const auto period = std::chrono::duration<double>(kBlock / kRate);
+        auto next = std::chrono::steady_clock::now();
+        long sample = 0;
+        while (mRunning.load(std::memory_order_relaxed)) {
+            for (int k = 0; k < kBlock; ++k, ++sample) {
+                // Half scale: -6 dBFS, well inside any display range.
+                const float v = static_cast<float>(0.5 * std::sin(2.0 * std::numbers::pi * 440.0 *
+                                                                  static_cast<double>(sample) / kRate));
+                input.setSample(0, k, v);
+                input.setSample(1, k, v);
+            }
+            buffer.makeCopyOf(input, true);
+            mPlugin.processBlock(buffer, midi);
+            if (std::memcmp(buffer.getReadPointer(0), input.getReadPointer(0), sizeof(float) * kBlock) != 0 ||
+                std::memcmp(buffer.getReadPointer(1), input.getReadPointer(1), sizeof(float) * kBlock) != 0)
+                mChanged.fetch_add(1, std::memory_order_relaxed);
+            mBlocks.fetch_add(1, std::memory_order_relaxed);
+            next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
+            std::this_thread::sleep_until(next);
+        }
+    }
+
+    juce::AudioPluginInstance& mPlugin;
+    std::atomic<bool> mRunning{false};
+    std::atomic<long> mBlocks{0}, mChanged{0};
+    std::thread mThread;
+};
+
+// A plain top-level window around the hosted editor.
+class HostWindow : public juce::DocumentWindow {
+public:
+    explicit HostWindow(juce::AudioProcessorEditor* editor)
+        : juce::DocumentWindow("Spectrine (JUCE host)", juce::Colours::darkgrey, 0, true)
+    {
+        setUsingNativeTitleBar(false);
+        setContentOwned(editor, true);
+        setTopLeftPosition(20, 20);
+        setVisible(true);
+    }
+};
+
+struct Opened {
+    std::unique_ptr<HostWindow> window;
+    juce::AudioProcessorEditor* editor = nullptr;
+};
+
+Opened Open(juce::AudioPluginInstance& plugin)
+{
+    Opened o;
+    o.editor = plugin.createEditorIfNeeded();
+    if (o.editor != nullptr)
+        o.window = std::make_unique<HostWindow>(o.editor);
+    return o;
+}
+
+void Close(Opened& o)
+{
+    o.window.reset(); // deletes the editor: JUCE detaches the plug-in's view
+    o.editor = nullptr;
+}
+
+// Captures the host window; a file in the build folder.
+void CaptureTo(const Opened& o, const char* fileName)
+{
+    ASSERT_NE(o.window->getPeer(), nullptr);
+    std::string error;
+    const auto window = reinterpret_cast<unsigned long>(o.window->getPeer()->getNativeHandle());
+    const juce::Image image = WindowCapture::Capture(window, error);
+    ASSERT_TRUE(image.isValid()) << error;
+    const juce::File file = juce::File(SPECTRINE_CAPTURE_DIR).getChildFile(fileName);
+    ASSERT_TRUE(WindowCapture::WritePng(image, file)) << file.getFullPathName();
+    std::printf("captured %dx%d to %s\n", image.getWidth(), image.getHeight(), file.getFullPathName().toRawUTF8());
+    // A drawn editor has many colours; an empty embedding has one or two.
+    EXPECT_GT(WindowCapture::CountColours(image, 64), 16) << "the window looks blank";
+}
+
+TEST(Editor, OpensDrawsWhilePlayingClosesReopens)
+{
+    ASSERT_TRUE(JuceHost::gDisplayError.empty()) << "no virtual display: " << JuceHost::gDisplayError;
+    juce::String error;
+    const auto description = JuceHost::ScanOne(error);
+    ASSERT_NE(description, nullptr) << error;
+    auto instance = JuceHost::Create(*description, kRate, kBlock);
+    ASSERT_NE(instance.plugin, nullptr) << instance.error;
+    auto& plugin = *instance.plugin;
+    ASSERT_TRUE(JuceHost::SetLayout(plugin, 2));
+    plugin.prepareToPlay(kRate, kBlock);
+    JuceHost::PumpMessages(100);
+
+    if (!plugin.hasEditor()) {
+        plugin.releaseResources();
+        GTEST_SKIP() << "waiting for the editor: the plug-in's IEditController::createView(\"editor\") "
+                        "returns no view, so there is no window to open";
+    }
+
+    AssertionLog::Instance().Clear();
+    SinePlayer player(plugin);
+    player.Start();
+
+    Opened first = Open(plugin);
+    ASSERT_NE(first.editor, nullptr);
+    std::printf("editor %dx%d\n", first.editor->getWidth(), first.editor->getHeight());
+    EXPECT_EQ(first.editor->getWidth(), 1100);
+    EXPECT_EQ(first.editor->getHeight(), 550);
+    JuceHost::PumpMessages(2000); // about two seconds of analysis on screen
+    CaptureTo(first, "juce-host-editor.png");
+    Close(first);
+    JuceHost::PumpMessages(200);
+
+    Opened second = Open(plugin);
+    ASSERT_NE(second.editor, nullptr);
+    EXPECT_EQ(second.editor->getWidth(), 1100);
+    EXPECT_EQ(second.editor->getHeight(), 550);
+    JuceHost::PumpMessages(1000);
+    CaptureTo(second, "juce-host-editor-reopened.png");
+    Close(second);
+    JuceHost::PumpMessages(200);
+
+    player.Stop();
+    std::printf("sine blocks played: %ld, changed by the plug-in: %ld\n", player.Blocks(), player.ChangedBlocks());
+    EXPECT_GT(player.Blocks(), 0);
+    EXPECT_EQ(player.ChangedBlocks(), 0);
+    plugin.releaseResources();
+    instance.plugin.reset();
+
+    const auto assertions = AssertionLog::Instance().Entries();
+    EXPECT_TRUE(assertions.empty()) << "JUCE assertions with the editor open:\n"
+                                    << AssertionLog::Instance().Describe();
+}
+
+} // namespace

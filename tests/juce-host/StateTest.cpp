@@ -1,0 +1,106 @@
+// Save, destroy, create anew, restore, compare: the whole path a host takes
+// when it reopens a session.
+#include "tests/juce-host/HostedPlugin.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+struct Made {
+    JuceHost::Instance instance;
+    bool ok = false;
+};
+
+void Prepare(juce::AudioPluginInstance& plugin)
+{
+    ASSERT_TRUE(JuceHost::SetLayout(plugin, 2));
+    plugin.prepareToPlay(44100.0, 441);
+    JuceHost::PumpMessages(150);
+}
+
+void ProcessOneBlock(juce::AudioPluginInstance& plugin)
+{
+    juce::AudioBuffer<float> buffer(2, 441);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    plugin.processBlock(buffer, midi);
+}
+
+TEST(State, SaveDestroyCreateRestoreCompare)
+{
+    juce::String error;
+    const auto description = JuceHost::ScanOne(error);
+    ASSERT_NE(description, nullptr) << error;
+
+    // Away from every default, and "MagMin" above "MagMax".
+    struct Setting {
+        const char* name;
+        double plain, minimum, maximum;
+    };
+    const Setting settings[] = {
+        {"Tuning", 451.37, 415.0, 465.0},
+        {"Channel", 1.0, 0.0, 1.0},
+        {"MagMin", 5.0, -120.0, 20.0},
+        {"MagMax", -30.0, -120.0, 40.0},
+    };
+
+    juce::MemoryBlock saved;
+    float values[4] = {};
+    juce::String texts[4];
+    {
+        auto first = JuceHost::Create(*description, 44100.0, 441);
+        ASSERT_NE(first.plugin, nullptr) << first.error;
+        Prepare(*first.plugin);
+        for (int i = 0; i < 4; ++i) {
+            auto* p = JuceHost::FindParameter(*first.plugin, settings[i].name);
+            ASSERT_NE(p, nullptr) << settings[i].name;
+            p->setValueNotifyingHost(JuceHost::Normalised(settings[i].plain, settings[i].minimum, settings[i].maximum));
+        }
+        JuceHost::PumpMessages(50);
+        ProcessOneBlock(*first.plugin);
+        for (int i = 0; i < 4; ++i) {
+            auto* p = JuceHost::FindParameter(*first.plugin, settings[i].name);
+            values[i] = p->getValue();
+            texts[i] = p->getCurrentValueAsText();
+        }
+        first.plugin->getStateInformation(saved);
+        first.plugin->releaseResources();
+    } // destroyed
+
+    const juce::MemoryBlock component = JuceHost::ComponentState(saved);
+    std::printf("saved component state, %d bytes: %s\n", static_cast<int>(component.getSize()),
+                juce::String::toHexString(component.getData(), static_cast<int>(component.getSize())).toRawUTF8());
+    JuceHost::SavedValues written;
+    ASSERT_TRUE(JuceHost::ReadSavedValues(component, written)) << "component state is not 36 bytes";
+    for (int i = 0; i < 4; ++i)
+        // Float normalised values times each range: within range * 2^-24.
+        EXPECT_NEAR(written.values[i], settings[i].plain,
+                    (settings[i].maximum - settings[i].minimum) * std::ldexp(1.0, -24))
+            << settings[i].name;
+    EXPECT_EQ(written.bypass, 0);
+
+    auto second = JuceHost::Create(*description, 44100.0, 441);
+    ASSERT_NE(second.plugin, nullptr) << second.error;
+    Prepare(*second.plugin);
+    second.plugin->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    // Any deferred host work after the restore (restarts, idle rebuilds).
+    JuceHost::PumpMessages(150);
+    ProcessOneBlock(*second.plugin);
+
+    for (int i = 0; i < 4; ++i) {
+        auto* p = JuceHost::FindParameter(*second.plugin, settings[i].name);
+        ASSERT_NE(p, nullptr);
+        // The double inside the plug-in maps back to the same float.
+        EXPECT_NEAR(p->getValue(), values[i], 6e-8) << settings[i].name;
+        EXPECT_EQ(p->getCurrentValueAsText(), texts[i]) << settings[i].name;
+    }
+    juce::MemoryBlock again;
+    second.plugin->getStateInformation(again);
+    EXPECT_EQ(JuceHost::ComponentState(again), component) << "the restored instance saves other bytes";
+    second.plugin->releaseResources();
+}
+
+} // namespace
