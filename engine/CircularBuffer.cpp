@@ -7,6 +7,10 @@ namespace Cqt {
 void CircularBuffer::resize(uint64_t request) {
     if (request < 1) request = 1;
     // 2^ceil(log2(request)), done in integers so large requests stay exact.
+    // Requests beyond 2^62 are no ring anyone can allocate; cap them so the
+    // doubling cannot overflow (the allocation then fails cleanly).
+    constexpr uint64_t largest = uint64_t{1} << 62;
+    if (request > largest) request = largest;
     uint64_t newCount = 1;
     while (newCount < request) newCount <<= 1;
 

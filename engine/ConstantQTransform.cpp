@@ -1,0 +1,110 @@
+#include "engine/ConstantQTransform.h"
+
+#include "engine/OctaveLayout.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace Cqt {
+
+ConstantQTransform::ConstantQTransform()
+    : kernelSpectrum(frameLength),
+      spectralKernels(makeSpectralKernels()),
+      kernelBins(makeKernelBins()),
+      window(frameLength) {
+    for (AlignedArray<Complex>& k : temporalKernels) k.resize(frameLength);
+    fillAnalysisWindow(window.data());
+    for (int32_t o = 0; o < octaveCount; ++o) {
+        hopSizes[o] = hopSize(o);
+        octaves[o].source = &inputStage.octaveBuffers[o];
+    }
+}
+
+void ConstantQTransform::computeBinFrequencies() noexcept {
+    for (int32_t o = 0; o < octaveCount; ++o)
+        for (int32_t b = 0; b < binsPerOctave; ++b) binFrequencies[o][b] = binFrequency(tuning, o, b);
+}
+
+void ConstantQTransform::initialise(double sampleRate, int32_t blockLength) {
+    // The stage clamps L itself; clamping here first keeps L + 512 from
+    // overflowing for an absurd host block size.
+    inputStage.initialise(sampleRate, blockLength, clampBlockLength(blockLength) + frameLength);
+    baseRate = inputStage.baseRate;
+    for (int32_t o = 0; o < octaveCount; ++o) {
+        octaveRates[o] = baseRate / std::pow(2.0, o);
+        hopPeriodsMs[o] = hopSizes[o] / octaveRates[o] * 1000.0;
+    }
+    // The next block rebuilds the kernels for the new rate.
+    kernelsDirty.exchange(true);
+}
+
+void ConstantQTransform::designKernels() noexcept {
+    const double r = octaveRates[0];
+    // Temporal kernels: (w[k] / 512) e^{+2 pi i k f / r}, the conjugate of
+    // (w[k] / 512) e^{i phi} with phi = -2 pi k f / r.
+    for (int32_t b = 0; b < binsPerOctave; ++b) {
+        const double ratio = binFrequencies[0][b] / r;
+        // Before the first initialise() the rate is 0: a zero kernel and an
+        // empty list rather than NaNs.
+        const bool usable = r > 0.0 && std::isfinite(ratio);
+        Complex* temporal = temporalKernels[b].data();
+        for (int32_t k = 0; k < frameLength; ++k) {
+            const double phi = (k * (-2.0 * std::numbers::pi)) * ratio;
+            const double a = window[k] * (1.0 / 512.0);
+            temporal[k] = usable ? Complex{a * std::cos(phi), -a * std::sin(phi)} : Complex{};
+        }
+    }
+    // Spectral kernels: the lower half of each temporal kernel's transform.
+    for (int32_t b = 0; b < binsPerOctave; ++b) {
+        kernelFft.forward(reinterpret_cast<const double*>(temporalKernels[b].data()),
+                          reinterpret_cast<double*>(kernelSpectrum.data()));
+        for (int32_t j = 0; j < spectrumLength; ++j) spectralKernels[b][j] = kernelSpectrum[j];
+    }
+    // Bin lists; clear() keeps the reserved storage, so nothing allocates.
+    for (int32_t b = 0; b < binsPerOctave; ++b) {
+        std::vector<int32_t>& list = kernelBins[b];
+        list.clear();
+        for (int32_t j = 0; j < spectrumLength; ++j) {
+            const Complex k = spectralKernels[b][j];
+            if (std::hypot(k.re, k.im) > kernelThreshold) list.push_back(j);
+        }
+    }
+}
+
+void ConstantQTransform::recalculateKernels() noexcept {
+    designKernels();
+    bool allInstalled = true;
+    for (OctaveTransform& unit : octaves)
+        if (!unit.setKernels(spectralKernels, kernelBins)) allInstalled = false;
+    // A unit still busy with its spare set keeps the previous complete set
+    // for now; the next block rebuilds and tries again.
+    if (!allInstalled) kernelsDirty.exchange(true);
+}
+
+bool ConstantQTransform::processBlock(const double* samples, int32_t count) noexcept {
+    bool rebuilt = false;
+    // Acquire: a writer raises the flag after its table is complete, so the
+    // rebuild sees that table.
+    if (kernelsDirty.load(std::memory_order_acquire) && kernelsDirty.exchange(false)) {
+        // Acquire pairs with setTuning()'s release: the value is the one
+        // stored before the request was flagged (or a later one).
+        if (tuningRequested.exchange(false, std::memory_order_acq_rel)) {
+            tuning = requestedTuning.load(std::memory_order_relaxed);
+            computeBinFrequencies();
+        }
+        recalculateKernels();
+        rebuilt = true;
+    }
+    inputStage.process(samples, count);
+    return rebuilt;
+}
+
+void ConstantQTransform::setTuning(double hz) noexcept {
+    if (!(std::isfinite(hz) && hz > 0.0)) return;
+    requestedTuning.store(hz, std::memory_order_relaxed);
+    // Release: the audio thread that takes this request sees the value.
+    tuningRequested.store(true, std::memory_order_release);
+    kernelsDirty.exchange(true);
+}
+
+} // namespace Cqt

@@ -1,0 +1,143 @@
+#include "engine/HalfBandDecimator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+namespace Cqt {
+
+namespace {
+
+// The theta series below converge within a handful of terms for any nome
+// below 1 (the terms fall like q^(m^2)); the cap only matters for a
+// nonsensical transition width, where it keeps set-up from spinning.
+constexpr int maximumSeriesTerms = 1000;
+constexpr double seriesStop = 1e-100;
+
+} // namespace
+
+EllipticModulus ellipticModulus(double transitionRadians) noexcept {
+    const double pi = std::numbers::pi;
+    EllipticModulus modulus;
+    modulus.k = std::pow(std::tan((pi - transitionRadians) / 4.0), 2.0);
+    const double s = std::sqrt(std::sqrt(1.0 - std::pow(modulus.k, 2.0)));
+    const double e = 0.5 * (1.0 - s) / (1.0 + s);
+    modulus.q = e + 2.0 * std::pow(e, 5.0) + 15.0 * std::pow(e, 9.0) + 150.0 * std::pow(e, 13.0);
+    return modulus;
+}
+
+void HalfBandDecimator::configure(int32_t length, bool coefficientsOnly, double transitionWidth) {
+    coefficients.clear();
+    transitionRadians = 2.0 * std::numbers::pi * transitionWidth;
+    coefficients = designCoefficients();
+
+    // Even list positions feed path A, odd ones path B; a longer design than
+    // the three sections per path can hold keeps its first six coefficients.
+    for (std::size_t k = 0; k < 3; ++k) {
+        if (2 * k < coefficients.size()) pathA[k].coefficient = coefficients[2 * k];
+        if (2 * k + 1 < coefficients.size()) pathB[k].coefficient = coefficients[2 * k + 1];
+    }
+
+    if (coefficientsOnly) {
+        evenBuffer.resize(0);
+        oddBuffer.resize(0);
+        outputBuffer.resize(0);
+        return;
+    }
+
+    // New buffers first, then the lengths: if an allocation fails, the stage
+    // keeps its previous buffers and lengths, which still agree.
+    const int32_t newInput = std::max(length, int32_t{0});
+    const std::size_t half = static_cast<std::size_t>(newInput / 2);
+    AlignedArray<double> even(half), odd(half), out(half);
+    evenBuffer = std::move(even);
+    oddBuffer = std::move(odd);
+    outputBuffer = std::move(out);
+    inputLength = newInput;
+    phaseLength = newInput / 2;
+    outputLength = newInput / 2;
+}
+
+std::vector<double> HalfBandDecimator::designCoefficients() const {
+    std::vector<double> result;
+    if (order < 3) return result;
+    const uint64_t count = (order - 1) / 2;
+    const double pi = std::numbers::pi;
+    const double n = static_cast<double>(order);
+
+    const auto [k, q] = ellipticModulus(transitionRadians);
+
+    result.reserve(static_cast<std::size_t>(std::min<uint64_t>(count, 64)));
+    for (uint64_t ci = 1; ci <= count; ++ci) {
+        const double c = static_cast<double>(ci);
+
+        double num = 0.0;
+        for (int mi = 0; mi < maximumSeriesTerms; ++mi) {
+            const double m = mi;
+            const double term = std::pow(-1.0, m) * std::pow(q, m * (m + 1.0))
+                                * std::sin((2.0 * m + 1.0) * pi * c / n);
+            num += term;
+            if (std::fabs(term) <= seriesStop) break;
+        }
+
+        double den = 0.0;
+        for (int mi = 1; mi < maximumSeriesTerms; ++mi) {
+            const double m = mi;
+            const double term = std::pow(-1.0, m) * std::pow(q, m * m) * std::cos(2.0 * m * pi * c / n);
+            den += term;
+            if (std::fabs(term) <= seriesStop) break;
+        }
+
+        const double w = 2.0 * std::pow(q, 0.25) * num / (1.0 + 2.0 * den);
+        const double w2 = std::pow(w, 2.0);
+        const double x = std::pow((1.0 - w2 / k) * (1.0 - w2 * k), 0.5) / (1.0 + w2);
+        result.push_back((1.0 - x) / (1.0 + x));
+    }
+    return result;
+}
+
+const double* HalfBandDecimator::processBlock(const double* input, int32_t count) noexcept {
+    // Whole pairs only, and never more than the work buffers hold: an odd
+    // block, a longer block or a coefficients-only stage stays in bounds.
+    const int32_t available = static_cast<int32_t>(
+        std::min({evenBuffer.size(), oddBuffer.size(), outputBuffer.size()}));
+    const int32_t pairs = std::clamp(std::min(count / 2, phaseLength), int32_t{0}, available);
+
+    double* even = evenBuffer.data();
+    double* odd = oddBuffer.data();
+    for (int32_t m = 0; m < pairs; ++m) {
+        even[m] = input[2 * m];
+        odd[m] = input[2 * m + 1];
+    }
+    // Path B lags by one sample across blocks: after the swaps odd[m] holds
+    // input[2m - 1] and the carry holds this block's last odd sample.
+    for (int32_t m = 0; m < pairs; ++m) std::swap(odd[m], blockCarry);
+
+    // Each section walks its whole buffer before the next one runs.
+    for (int k = 0; k < 3; ++k) {
+        AllpassSection& a = pathA[k];
+        for (int32_t m = 0; m < pairs; ++m) even[m] = a.step(even[m]);
+        AllpassSection& b = pathB[k];
+        for (int32_t m = 0; m < pairs; ++m) odd[m] = b.step(odd[m]);
+    }
+
+    double* out = outputBuffer.data();
+    for (int32_t m = 0; m < pairs; ++m) out[m] = (odd[m] + even[m]) * 0.5;
+    return out;
+}
+
+HalfBandDecimator::SampleOutput HalfBandDecimator::processSample(double x) noexcept {
+    SampleOutput result;
+    if (phase) {
+        const double u = pathA[2].step(pathA[1].step(pathA[0].step(x)));
+        const double v = pathB[2].step(pathB[1].step(pathB[0].step(previousInput)));
+        result.y = (u + v) * 0.5;
+        result.produced = true;
+    }
+    previousInput = x;
+    phase = !phase;
+    return result;
+}
+
+} // namespace Cqt

@@ -1,0 +1,101 @@
+#pragma once
+// A 2:1 decimator built from a polyphase IIR half-band low-pass filter.
+//
+// The input is taken in pairs; the newer sample of a pair runs through allpass
+// path A, the older through path B, each a chain of three first-order allpass
+// sections at the output rate, and the output is the mean of the two paths:
+//   H(z) = 0.5 (A(z^2) + z^-1 B(z^2)).
+// The coefficients come from the elliptic two-path design (Valenzuela and
+// Constantinides) in designCoefficients(), run in double at set-up. With the
+// engine's transition width 0.02 and order 13 the filter has unit gain at DC,
+// a passband to 0.24 of the input rate flat within 1e-5 dB, -3.01 dB at 0.25
+// and at least 61 dB of attenuation from 0.26 to 0.5. It is a causal IIR
+// filter with non-linear phase: its group delay is about 2.4 input samples at
+// low frequencies and grows to about 25 at the passband edge.
+// Cost: six section steps (one multiply each) per output sample.
+//
+// Two modes share the six sections:
+//  - block mode (processBlock): whole blocks of even length; output m of a
+//    block pairs input[2m] (path A) with input[2m - 1] (path B), the sample
+//    before the block's first one being carried over from the previous block;
+//  - per-sample mode (processSample): one sample at a time; pairs are counted
+//    from the first sample the stage ever receives and every second sample
+//    yields an output.
+// Each mode keeps its own memory of the older sample (blockCarry and
+// previousInput). Neither processing operation allocates or blocks.
+
+#include "engine/AlignedArray.h"
+#include "engine/AllpassSection.h"
+#include "engine/Constants.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Cqt {
+
+// The selectivity k of the elliptic half-band design and the nome q of its
+// modulus, for a transition width in radians per input sample. Set-up.
+struct EllipticModulus {
+    double k = 0.0;
+    double q = 0.0;
+};
+EllipticModulus ellipticModulus(double transitionRadians) noexcept;
+
+class HalfBandDecimator {
+public:
+    struct SampleOutput {
+        bool produced = false;  // true when this sample completed a pair
+        double y = 0.0;         // the output sample; 0 when nothing was produced
+    };
+
+    // Set-up. Prepares the stage for blocks of `length` input samples: designs
+    // the coefficients for transition width `transitionWidth` (a fraction of
+    // the input rate) and, unless coefficientsOnly, sets the block lengths and
+    // sizes the work buffers. A coefficients-only stage (for per-sample mode)
+    // keeps its previous lengths but has no work buffers, so processBlock on
+    // it computes nothing. Filter memories and the pairing state are never
+    // touched: a stage configured again carries on where it was.
+    void configure(int32_t length, bool coefficientsOnly, double transitionWidth);
+
+    // Set-up. The allpass coefficients for the stage's transitionRadians and
+    // order, ascending, (order - 1) / 2 of them; empty for order < 3. Changes
+    // nothing in the stage.
+    std::vector<double> designCoefficients() const;
+
+    // Audio thread, never blocks. Decimates one block; count should be
+    // inputLength (even). Only whole pairs are decimated: an odd trailing
+    // sample is dropped, and counts beyond inputLength or beyond the work
+    // buffers are cut to what fits. Returns outputBuffer, whose first
+    // outputLength samples are the result when count == inputLength; valid
+    // until the next call on this stage.
+    const double* processBlock(const double* input, int32_t count) noexcept;
+
+    // Audio thread, never blocks. Feeds one sample; every second one, counted
+    // from the first sample this stage ever received, completes a pair and
+    // produces 0.5 (A(x) + B(previous x)).
+    SampleOutput processSample(double x) noexcept;
+
+    // Per-sample mode: false when the next sample starts a pair.
+    bool phase = false;
+    // 2 pi x transition width, radians per input sample.
+    double transitionRadians = 0.0;
+    uint64_t order = halfBandOrder;
+    std::vector<double> coefficients;
+    // Path A filters the newer sample of each pair (a1, a3, a5), path B the
+    // older one (a2, a4, a6).
+    AllpassSection pathA[3];
+    AllpassSection pathB[3];
+    // Block mode: the last odd-position sample of the previous block.
+    double blockCarry = 0.0;
+    int32_t outputLength = 0;
+    int32_t inputLength = 0;
+    int32_t phaseLength = 0;
+    // Per-sample mode: the previous input sample.
+    double previousInput = 0.0;
+    // Block-mode work buffers, phaseLength (= outputLength) long.
+    AlignedArray<double> evenBuffer;
+    AlignedArray<double> oddBuffer;
+    AlignedArray<double> outputBuffer;
+};
+
+} // namespace Cqt

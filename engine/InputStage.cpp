@@ -1,0 +1,125 @@
+#include "engine/InputStage.h"
+
+#include "engine/OctaveLayout.h"
+
+#include <algorithm>
+
+namespace Cqt {
+
+InputStage::InputStage() {
+    inputBuffer.resize(initialBufferRequest);
+    for (CircularBuffer& ring : octaveBuffers) ring.resize(initialBufferRequest);
+}
+
+void InputStage::initialise(double sampleRate, int32_t L, int32_t octaveRingRequest) {
+    const int32_t length = clampBlockLength(L);
+
+    inputBuffer.resize(inputBufferRequest(length));
+    blockScratch.assign(static_cast<std::size_t>(length), 0.0);
+    pendingCount = 0;
+    blockLength = length;
+
+    const DecimationLayout layout = computeDecimationLayout(sampleRate, length);
+    baseRate = layout.baseRate;
+    initialStageCount = layout.initialStageCount;
+
+    // An initial stage whose block is odd (L not divisible by 2^stages)
+    // decimates only the whole pairs; the trailing sample of each block is
+    // dropped, which keeps every stage inside its buffers.
+    initialDecimators.clear();
+    for (int32_t i = 0; i < initialStageCount; ++i) {
+        auto stage = std::make_unique<HalfBandDecimator>();
+        stage->configure(stageBlockLength(length, i), false, transitionWidth);
+        initialDecimators.push_back(std::move(stage));
+    }
+    baseBlockLength = initialDecimators.empty() ? length : initialDecimators.back()->outputLength;
+
+    blockStageCount = layout.blockStageCount;
+    perSampleCount = layout.perSampleCount;
+    perSampleStageCount = layout.perSampleStageCount;
+
+    for (int32_t s = 0; s < cascadeLength; ++s) {
+        cascade[s].configure(stageBlockLength(baseBlockLength, s), s >= blockStageCount, transitionWidth);
+    }
+
+    producedFlags.clear();
+    if (blockStageCount < cascadeLength) {
+        producedFlags.assign(static_cast<std::size_t>(perSampleCount), {});
+    }
+
+    const uint64_t request = static_cast<uint64_t>(
+        std::clamp(octaveRingRequest, int32_t{1}, maximumBlockLength + frameLength));
+    for (CircularBuffer& ring : octaveBuffers) ring.resize(request);
+}
+
+void InputStage::process(const double* samples, int32_t count) noexcept {
+    if (blockLength <= 0) return;
+    // Pieces of at most L keep fewer than 2L samples pending, so every
+    // gather reads inside the 2L-slot input ring.
+    while (count > 0) {
+        const int32_t piece = std::min(count, blockLength);
+        processPiece(samples, piece);
+        samples += piece;
+        count -= piece;
+    }
+}
+
+void InputStage::processPiece(const double* samples, int32_t count) noexcept {
+    inputBuffer.write(samples, count);
+    const uint64_t pending = pendingCount + static_cast<uint64_t>(count);
+    const uint64_t length = static_cast<uint64_t>(blockLength);
+    if (pending < length) {
+        pendingCount = pending;
+        return;
+    }
+    pendingCount = pending - length;
+    // The L oldest samples not yet gathered, oldest first.
+    inputBuffer.read(blockScratch.data(), static_cast<int32_t>(pending - 1), blockLength);
+    decimateGatheredBlock();
+}
+
+namespace {
+
+// Samples a block-mode stage has just delivered. Equal to outputLength for
+// every stage configured with buffers; the bound only matters if a failed
+// set-up left a coefficients-only stage where a block stage should be.
+int32_t delivered(const HalfBandDecimator& stage) noexcept {
+    return std::min(stage.outputLength, static_cast<int32_t>(stage.outputBuffer.size()));
+}
+
+} // namespace
+
+void InputStage::decimateGatheredBlock() noexcept {
+    const double* x = blockScratch.data();
+    int32_t n = blockLength;
+    for (const auto& stage : initialDecimators) {
+        x = stage->processBlock(x, n);
+        n = delivered(*stage);
+    }
+    octaveBuffers[0].write(x, n);
+
+    for (int32_t s = 0; s < blockStageCount; ++s) {
+        x = cascade[s].processBlock(x, n);
+        n = delivered(cascade[s]);
+        octaveBuffers[s + 1].write(x, n);
+    }
+
+    // Each sample descends as deep as the pairing allows before the next one
+    // is taken: a stage passes a sample on only when it completes a pair.
+    const int32_t perSample = std::min({perSampleCount, n, static_cast<int32_t>(producedFlags.size())});
+    for (int32_t j = 0; j < perSample; ++j) {
+        double e = x[j];
+        auto& flags = producedFlags[static_cast<std::size_t>(j)];
+        flags.reset();
+        for (int32_t l = 0; l < perSampleStageCount; ++l) {
+            const int32_t s = blockStageCount + l;
+            const HalfBandDecimator::SampleOutput out = cascade[s].processSample(e);
+            flags[static_cast<std::size_t>(l)] = out.produced;
+            if (!out.produced) break;
+            octaveBuffers[s + 1].write(&out.y, 1);
+            e = out.y;
+        }
+    }
+}
+
+} // namespace Cqt

@@ -1,0 +1,90 @@
+#include "engine/OctaveTransform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Cqt {
+
+OctaveTransform::OctaveTransform()
+    : window(frameLength),
+      spectralKernels{makeSpectralKernels(), makeSpectralKernels()},
+      kernelBins{makeKernelBins(), makeKernelBins()},
+      spectrumScale(1.0 / std::sqrt(512.0)),
+      frame(frameLength),
+      spectrum(spectrumLength),
+      results(binsPerOctave) {
+    fillAnalysisWindow(window.data());
+}
+
+bool OctaveTransform::setKernels(const SpectralKernels& kernels, const KernelBins& bins) noexcept {
+    // Only this thread stores publishedSet, so its own last store is current.
+    const int32_t next = 1 - publishedSet.load(std::memory_order_relaxed);
+    // seq_cst pairs with compute()'s announce-then-recheck: either this load
+    // sees the announcement, or that computation's re-check sees the latest
+    // publication and moves off the set written here. Acquire also orders
+    // a finished computation's reads before the writes below.
+    if (readingSet.load(std::memory_order_seq_cst) == next) return false;
+
+    for (int32_t b = 0; b < binsPerOctave; ++b) {
+        AlignedArray<Complex>& dst = spectralKernels[next][b];
+        const AlignedArray<Complex>& src = kernels[b];
+        const std::size_t n = std::min(src.size(), dst.size());
+        for (std::size_t j = 0; j < n; ++j) dst[j] = src[j];
+        for (std::size_t j = n; j < dst.size(); ++j) dst[j] = Complex{};
+
+        std::vector<int32_t>& list = kernelBins[next][b];
+        list.clear();  // keeps the reserved storage
+        for (const int32_t j : bins[b])
+            if (j >= 0 && j < spectrumLength && list.size() < list.capacity()) list.push_back(j);
+    }
+    // Release: a computation that reads this index also sees the set above.
+    // seq_cst so that it is ordered with the check above in the single total
+    // order that compute()'s announce and re-check take part in.
+    publishedSet.store(next, std::memory_order_seq_cst);
+    return true;
+}
+
+void OctaveTransform::compute(ScheduleElement element) noexcept {
+    if (source == nullptr) {
+        results.fill(Complex{});
+        return;
+    }
+    // back = delay + 511, kept inside int32 whatever the element holds.
+    const int64_t back = std::clamp<int64_t>(int64_t{element.delay} + (frameLength - 1), 0,
+                                             std::numeric_limits<int32_t>::max());
+    source->read(frame.data(), static_cast<int32_t>(back), frameLength);
+    for (int32_t k = 0; k < frameLength; ++k) frame[k] = window[k] * frame[k];
+
+    double* packed = reinterpret_cast<double*>(spectrum.data());
+    fft.forward(frame.data(), packed);
+    for (int32_t i = 0; i < frameLength; ++i) packed[i] *= spectrumScale;
+
+    // Announce the set, then make sure it is still the published one; if a
+    // publication slipped in between, the announcement may have come too
+    // late to stop that writer, so start over with the new index.
+    int32_t set = publishedSet.load(std::memory_order_seq_cst);
+    for (;;) {
+        readingSet.store(set, std::memory_order_seq_cst);
+        const int32_t now = publishedSet.load(std::memory_order_seq_cst);
+        if (now == set) break;
+        set = now;
+    }
+
+    const SpectralKernels& kernels = spectralKernels[set];
+    const KernelBins& bins = kernelBins[set];
+    for (int32_t b = 0; b < binsPerOctave; ++b) {
+        const Complex* k = kernels[b].data();
+        double re = 0.0, im = 0.0;
+        for (const int32_t j : bins[b]) {
+            const Complex s = spectrum[j];
+            re += s.re * k[j].re - s.im * k[j].im;
+            im += s.re * k[j].im + s.im * k[j].re;
+        }
+        results[b] = Complex{re, im};
+    }
+    // Release: the reads above happen before a writer that sees the set freed.
+    readingSet.store(noSet, std::memory_order_release);
+}
+
+} // namespace Cqt

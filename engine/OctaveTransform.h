@@ -1,0 +1,78 @@
+#pragma once
+// One octave unit: from the newest 512 samples of one octave buffer, the
+// twelve complex constant-Q values of that octave,
+//     results[b] = sum over j in kernelBins[b] of (X[j] / sqrt(512)) K_b[j],
+// X being the real FFT of the Hann-windowed frame and K_b the spectral kernel
+// of bin b. A sine at a bin's centre frequency with amplitude A gives
+// |results[b]| = 4.2342 A. Cost per run: one 512-point real FFT, 512
+// scalings and at most 24 complex multiply-adds per bin. No delay beyond the
+// frame itself: the frame ends at the newest sample (delay 0).
+//
+// Kernel installation without waiting. The unit holds two kernel sets and
+// an index of the published one. compute() announces the set it reads in
+// readingSet; setKernels() (audio thread) writes only into the unpublished
+// set, and only when no computation is reading that set, then publishes it.
+// If a computation that started before the last publication still reads the
+// unpublished set, setKernels() returns false at once and the caller retries
+// later. A computation therefore sees one complete set, the audio thread
+// never waits, and nothing is allocated after construction.
+
+#include "engine/AlignedArray.h"
+#include "engine/CircularBuffer.h"
+#include "engine/Complex.h"
+#include "engine/Constants.h"
+#include "engine/Fft.h"
+#include "engine/KernelSet.h"
+#include "engine/ScheduleElement.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace Cqt {
+
+class OctaveTransform {
+public:
+    // Set-up: zero kernels, empty bin lists (so every result is 0 until the
+    // first installation), the window, the transform and all buffers.
+    OctaveTransform();
+    OctaveTransform(const OctaveTransform&) = delete;
+    OctaveTransform& operator=(const OctaveTransform&) = delete;
+
+    // Audio thread, never blocks or allocates. Copies the twelve kernels
+    // (256 values each; shorter kernels are zero-padded) and the twelve bin
+    // lists (positions outside 0..255 are skipped) into the unpublished set
+    // and publishes it. Returns false, changing nothing, when a computation
+    // is still reading that set; call again later. One caller thread only.
+    bool setKernels(const SpectralKernels& kernels, const KernelBins& bins) noexcept;
+
+    // Octave worker thread, never blocks or allocates; one run at a time per
+    // unit. Analyses the 512 samples of `source` that end element.delay
+    // samples before the newest one and fills `results`. Without a source
+    // every result is 0.
+    void compute(ScheduleElement element) noexcept;
+
+    // The analysis window (512 values).
+    AlignedArray<double> window;
+    // The two kernel sets; publishedSet names the one computations use.
+    SpectralKernels spectralKernels[2];
+    KernelBins kernelBins[2];
+    // 1 / sqrt(512).
+    double spectrumScale;
+    Fft fft{FftKind::Real};
+    // The frame, windowed in place (512 values).
+    AlignedArray<double> frame;
+    // fft output, then scaled; value 0 carries X[0] (re) and X[256] (im).
+    AlignedArray<Complex> spectrum;
+    // The constant-Q values of bins 0..11; complete after each compute().
+    AlignedArray<Complex> results;
+    // Octave buffer of this octave, owned by the input stage.
+    const CircularBuffer* source = nullptr;
+
+    // Index (0 or 1) of the set computations read.
+    std::atomic<int32_t> publishedSet{0};
+    // Index of the set a computation is reading, or noSet.
+    std::atomic<int32_t> readingSet{noSet};
+    static constexpr int32_t noSet = -1;
+};
+
+} // namespace Cqt
