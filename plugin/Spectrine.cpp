@@ -299,8 +299,16 @@ void Spectrine::OnReset()
     pitchClassWorker->interval = kFeatureIntervalMs;
     octaveMeanWorker->interval = kFeatureIntervalMs;
 
-    for (std::unique_ptr<PeriodicWorker>& worker : octaveWorkers)
-        worker->start();
-    pitchClassWorker->start();
-    octaveMeanWorker->start();
+    try {
+        for (std::unique_ptr<PeriodicWorker>& worker : octaveWorkers)
+            worker->start();
+        pitchClassWorker->start();
+        octaveMeanWorker->start();
+    } catch (...) {
+        // Whichever framework path called the reset, a failed one leaves the
+        // audio path at pass-through until a reset succeeds; the workers
+        // that did start keep running.
+        inputCopy.clear();
+        throw;
+    }
 }
