@@ -133,15 +133,21 @@ TEST(Reset, WaitsForARunningJobToFinish)
     Spectrine s;
     ASSERT_TRUE(s.SetupProcessing(48000, 256));
     // A job that holds on until the test lets it go, standing in for a long
-    // analysis run of the pitch-class worker.
+    // analysis run of the pitch-class worker. At its end it looks at a value
+    // the reset clears: a reset that did not wait would have cleared it.
+    s.pitchClassWorker->stop();
+    s.pitchClassValues[0] = 5.0;
     std::atomic<bool> inJob{false}, release{false}, resetReturned{false};
     std::atomic<bool> firstRunEnded{false}, firstRunEndedBeforeReturn{false};
+    std::atomic<double> valueAtEnd{0.0};
     s.pitchClassWorker = std::make_unique<PeriodicWorker>([&] {
         inJob = true;
         while (!release)
             std::this_thread::yield();
-        if (!firstRunEnded.exchange(true))
+        if (!firstRunEnded.exchange(true)) {
+            valueAtEnd = s.pitchClassValues[0];
             firstRunEndedBeforeReturn = !resetReturned;
+        }
     });
     s.pitchClassWorker->interval = 1;
     s.pitchClassWorker->start();
@@ -159,6 +165,8 @@ TEST(Reset, WaitsForARunningJobToFinish)
     reset.join();
     EXPECT_TRUE(firstRunEnded.load());
     EXPECT_TRUE(firstRunEndedBeforeReturn.load());
+    EXPECT_EQ(valueAtEnd.load(), 5.0);
+    EXPECT_EQ(s.pitchClassValues[0], 0.0);
     EXPECT_EQ(RunningWorkers(s), 11);
 }
 
