@@ -34,6 +34,9 @@ bool SettlesAt(int expected)
 TEST(WorkerThreads, ElevenFromSetUpOnAndNoneAfterRelease)
 {
     REQUIRE_MODULE();
+    // Some runtimes (the thread sanitizer's) add a thread of their own at the
+    // first thread start: have it before the baseline is taken.
+    std::thread([] {}).join();
     const int baseline = ThreadCount();
     {
         HostedPlugin plugin;

@@ -105,6 +105,9 @@ TEST(Reset, LaysOutTheEngineClearsResultsAndStampsHeaders)
 
 TEST(Reset, ElevenWorkerThreadsAfterEachResetNoneBeforeAndNoneLeft)
 {
+    // Some runtimes (the thread sanitizer's) add a thread of their own at the
+    // first thread start: have it before the baseline is taken.
+    std::thread([] {}).join();
     const int baseline = ThreadCount();
     {
         // Destroyed right after construction: nothing was started, nothing
