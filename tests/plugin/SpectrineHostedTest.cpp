@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <numbers>
@@ -145,6 +146,13 @@ TEST(SpectrineHosted, A440At48kHzPeaksInA4AndPitchClassA)
         EXPECT_EQ(pc.controlTag, 1);
         EXPECT_EQ(ArgMax(pc.values, 12), 9);
         EXPECT_NEAR(pc.values[9], 1.0, 1e-15); // c / peak: within one rounding of 1
+        double second = 0;
+        for (int k = 0; k < 12; ++k)
+            if (k != 9)
+                second = std::max(second, five.values[4 + k]);
+        std::printf("[ measured ] A4 magnitude %.6f (4.2342 x 0.5 = 2.1171 for the bare tone), next bin of "
+                    "octave 5 %.6f, pitch class 9 = %.17g\n",
+                    five.values[4 + 9], second, pc.values[9]);
     }
 
     processor->setProcessing(0);
