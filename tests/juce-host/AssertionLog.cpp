@@ -41,3 +41,10 @@ std::string AssertionLog::Describe() const
                 (e.onMessageThread ? " (message thread)\n" : " (not the message thread)\n");
     return text;
 }
+
+namespace JuceHost {
+bool IsKnownRestartAssertion(const AssertionLog::Entry& entry)
+{
+    return !entry.onMessageThread && entry.message.find("juce_VST3PluginFormat.cpp:3635") != std::string::npos;
+}
+} // namespace JuceHost

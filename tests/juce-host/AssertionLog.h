@@ -31,3 +31,10 @@ private:
     mutable std::mutex mMutex;
     std::vector<Entry> mEntries;
 };
+
+namespace JuceHost {
+// JUCE_ASSERT_MESSAGE_THREAD inside VST3HostContext::restartComponent, hit
+// from a thread other than the message thread: the plug-in's idle thread
+// calling the handler (reported by HostThread's checks).
+bool IsKnownRestartAssertion(const AssertionLog::Entry& entry);
+} // namespace JuceHost

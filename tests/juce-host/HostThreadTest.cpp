@@ -143,9 +143,7 @@ TEST_F(HostThread, HandlerCallsComeOnTheHostUiThread)
 
     int restartAssertions = 0, others = 0;
     for (const auto& a : assertions) {
-        // JUCE_ASSERT_MESSAGE_THREAD inside VST3HostContext::restartComponent.
-        const bool restart = a.message.find("juce_VST3PluginFormat.cpp:3635") != std::string::npos;
-        (restart && !a.onMessageThread ? restartAssertions : others) += 1;
+        (JuceHost::IsKnownRestartAssertion(a) ? restartAssertions : others) += 1;
     }
     EXPECT_EQ(others, 0) << AssertionLog::Instance().Describe();
     if (restartAssertions > 0 && others == 0 && offThreadListenerCalls == 0)

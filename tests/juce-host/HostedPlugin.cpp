@@ -1,8 +1,15 @@
 #include "tests/juce-host/HostedPlugin.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace JuceHost {
+
+const char* BundlePath()
+{
+    const char* other = std::getenv("SPECTRINE_JUCE_HOST_BUNDLE");
+    return other != nullptr && *other != '\0' ? other : SPECTRINE_BUNDLE_PATH;
+}
 
 std::vector<juce::PluginDescription> Scan(juce::String& error)
 {

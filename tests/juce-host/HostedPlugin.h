@@ -11,7 +11,9 @@
 // inside JUCE's state blob. Message thread only.
 namespace JuceHost {
 
-inline const char* BundlePath() { return SPECTRINE_BUNDLE_PATH; }
+// The bundle built next to this host; SPECTRINE_JUCE_HOST_BUNDLE names
+// another one (an installed copy, another build).
+const char* BundlePath();
 
 // Scans the bundle; the descriptions JUCE found (empty on failure).
 std::vector<juce::PluginDescription> Scan(juce::String& error);

@@ -5,6 +5,7 @@
 #include "tests/juce-host/JuceHeaders.h"
 #include "tests/juce-host/VirtualDisplay.h"
 #include "tests/juce-host/HostGlobals.h"
+#include "tests/juce-host/XlibHost.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,8 @@ int main(int argc, char** argv)
     VirtualDisplay display;
     if (!display.Start(SPECTRINE_XVFB_PATH, JuceHost::gDisplayError))
         std::fprintf(stderr, "no virtual display: %s\n", JuceHost::gDisplayError.c_str());
+
+    XlibHost::Prepare();
 
     int result = 1;
     {
