@@ -111,7 +111,7 @@ void Close(Opened& o)
 }
 
 // Captures the host window; a file in the build folder.
-void CaptureTo(const Opened& o, const char* fileName)
+void CaptureInto(const Opened& o, const char* fileName, juce::Image& out)
 {
     ASSERT_NE(o.window->getPeer(), nullptr);
     std::string error;
@@ -123,6 +123,86 @@ void CaptureTo(const Opened& o, const char* fileName)
     std::printf("captured %dx%d to %s\n", image.getWidth(), image.getHeight(), file.getFullPathName().toRawUTF8());
     // A drawn editor has many colours; an empty embedding has one or two.
     EXPECT_GT(WindowCapture::CountColours(image, 64), 16) << "the window looks blank";
+    out = image;
+}
+
+juce::Image CaptureTo(const Opened& o, const char* fileName)
+{
+    juce::Image image;
+    CaptureInto(o, fileName, image);
+    return image;
+}
+
+// Bars of the constant-Q display, read from a capture of the editor at
+// 1100 x 550. The meter's extent is found from its horizontal grid lines
+// (the longest light runs in the spectrum area, left 80 % of the width);
+// its 108 semitone columns run C1 to B9 across that extent. A column is lit
+// when at least 20 of its pixels between the header and the octave labels
+// are strongly coloured (bars are saturated; grid and text are grey).
+struct Bars {
+    int meterLeft = -1, meterRight = -1;
+    int tallestColumn = -1, tallestHeight = 0;
+    std::vector<int> litSemitones; // 0 = C1 ... 107 = B9
+};
+
+Bars ReadBars(const juce::Image& image, juce::Point<int> origin)
+{
+    Bars bars;
+    const int top = origin.y + 30, bottom = origin.y + 440; // header to octave labels
+    const int right = origin.x + 880;                        // the spectrum's 0.8 of 1100
+    // Runs of 100 px or more are grid; a bar crossing a line splits it,
+    // so a row's extent is from its first such run to its last.
+    int bestRun = 0;
+    for (int y = top; y < bottom; ++y) {
+        int run = 0, start = 0, total = 0, first = -1, last = -1;
+        for (int x = origin.x; x <= right; ++x) {
+            const juce::Colour c = image.getPixelAt(x, y);
+            const bool light = c.getBrightness() > 0.6f && c.getSaturation() < 0.2f;
+            if (light && run++ == 0)
+                start = x;
+            if (!light || x == right) {
+                if (run >= 100) {
+                    total += run;
+                    first = first < 0 ? start : first;
+                    last = start + run;
+                }
+                run = 0;
+            }
+        }
+        if (total > bestRun) {
+            bestRun = total;
+            bars.meterLeft = first;
+            bars.meterRight = last;
+        }
+    }
+    if (bestRun < 400)
+        return bars;
+    const double semitoneWidth = (bars.meterRight - bars.meterLeft) / 108.0;
+    std::vector<int> heightOf(108, 0);
+    for (int x = bars.meterLeft; x < bars.meterRight; ++x) {
+        int height = 0;
+        for (int y = top; y < bottom; ++y) {
+            const juce::Colour c = image.getPixelAt(x, y);
+            height += c.getSaturation() > 0.4f && c.getBrightness() > 0.25f ? 1 : 0;
+        }
+        const int semitone = std::min(107, static_cast<int>((x - bars.meterLeft) / semitoneWidth));
+        heightOf[static_cast<size_t>(semitone)] = std::max(heightOf[static_cast<size_t>(semitone)], height);
+    }
+    for (int s = 0; s < 108; ++s) {
+        if (heightOf[static_cast<size_t>(s)] >= 20)
+            bars.litSemitones.push_back(s);
+        if (heightOf[static_cast<size_t>(s)] > bars.tallestHeight) {
+            bars.tallestHeight = heightOf[static_cast<size_t>(s)];
+            bars.tallestColumn = s;
+        }
+    }
+    return bars;
+}
+
+std::string SemitoneName(int s)
+{
+    static const char* names[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    return std::string(names[s % 12]) + std::to_string(s / 12 + 1);
 }
 
 TEST(Editor, OpensDrawsWhilePlayingClosesReopens)
@@ -222,6 +302,59 @@ TEST(Editor, SizeConstraintsAsTheHostSeesThem)
     }
     Close(o);
     JuceHost::PumpMessages(100);
+}
+
+} // namespace
+
+namespace {
+
+// The analysis as the host's window shows it: a -6 dBFS 440 Hz sine lights
+// the A4 bar and, with the default range (-50 to 10 dB), nothing outside
+// the fourth octave.
+TEST(Editor, ShowsLitBarsAroundA4)
+{
+    ASSERT_TRUE(JuceHost::gDisplayError.empty()) << "no virtual display: " << JuceHost::gDisplayError;
+    juce::String error;
+    const auto description = JuceHost::ScanOne(error);
+    ASSERT_NE(description, nullptr) << error;
+    auto instance = JuceHost::Create(*description, kRate, kBlock);
+    ASSERT_NE(instance.plugin, nullptr) << instance.error;
+    auto& plugin = *instance.plugin;
+    ASSERT_TRUE(JuceHost::SetLayout(plugin, 2));
+    plugin.prepareToPlay(kRate, kBlock);
+    JuceHost::PumpMessages(100);
+    if (!plugin.hasEditor()) {
+        plugin.releaseResources();
+        GTEST_SKIP() << "waiting for the editor: the plug-in's IEditController::createView(\"editor\") "
+                        "returns no view, so there is no display to read";
+    }
+
+    SinePlayer player(plugin);
+    player.Start();
+    Opened o = Open(plugin);
+    ASSERT_NE(o.editor, nullptr);
+    JuceHost::PumpMessages(2000);
+    juce::Image image;
+    CaptureInto(o, "juce-host-analysis.png", image);
+    const juce::Point<int> origin = o.window->getLocalPoint(o.editor, juce::Point<int>());
+    Close(o);
+    player.Stop();
+    plugin.releaseResources();
+    ASSERT_TRUE(image.isValid());
+
+    const Bars bars = ReadBars(image, origin);
+    ASSERT_GE(bars.meterLeft, 0) << "no grid found in the spectrum area";
+    std::string lit;
+    for (int s : bars.litSemitones)
+        lit += " " + SemitoneName(s);
+    std::printf("meter x %d to %d; lit:%s; tallest %s (%d px)\n", bars.meterLeft, bars.meterRight, lit.c_str(),
+                bars.tallestColumn >= 0 ? SemitoneName(bars.tallestColumn).c_str() : "none", bars.tallestHeight);
+
+    ASSERT_FALSE(bars.litSemitones.empty()) << "no lit bar: the analysis did not reach the editor";
+    constexpr int a4 = 3 * 12 + 9;
+    EXPECT_NEAR(bars.tallestColumn, a4, 1) << "tallest bar at " << SemitoneName(bars.tallestColumn);
+    for (int s : bars.litSemitones)
+        EXPECT_TRUE(s >= 36 && s < 48) << SemitoneName(s) << " lit outside the fourth octave";
 }
 
 } // namespace
