@@ -3,6 +3,7 @@
 // again, and the instance destroyed with the audio still running up to the
 // end of processing.
 #include "tests/juce-host/AssertionLog.h"
+#include "tests/juce-host/EditorWindow.h"
 #include "tests/juce-host/HostGlobals.h"
 #include "tests/juce-host/HostedPlugin.h"
 #include "tests/juce-host/WindowCapture.h"
@@ -19,6 +20,10 @@
 #include <thread>
 
 namespace {
+
+using JuceHost::Close;
+using JuceHost::Open;
+using JuceHost::Opened;
 
 constexpr double kRate = 44100.0;
 constexpr int kBlock = 512;
@@ -76,39 +81,6 @@ private:
     std::atomic<long> mBlocks{0}, mChanged{0};
     std::thread mThread;
 };
-
-// A plain top-level window around the hosted editor.
-class HostWindow : public juce::DocumentWindow {
-public:
-    explicit HostWindow(juce::AudioProcessorEditor* editor)
-        : juce::DocumentWindow("Spectrine (JUCE host)", juce::Colours::darkgrey, 0, true)
-    {
-        setUsingNativeTitleBar(false);
-        setContentOwned(editor, true);
-        setTopLeftPosition(20, 20);
-        setVisible(true);
-    }
-};
-
-struct Opened {
-    std::unique_ptr<HostWindow> window;
-    juce::AudioProcessorEditor* editor = nullptr;
-};
-
-Opened Open(juce::AudioPluginInstance& plugin)
-{
-    Opened o;
-    o.editor = plugin.createEditorIfNeeded();
-    if (o.editor != nullptr)
-        o.window = std::make_unique<HostWindow>(o.editor);
-    return o;
-}
-
-void Close(Opened& o)
-{
-    o.window.reset(); // deletes the editor: JUCE detaches the plug-in's view
-    o.editor = nullptr;
-}
 
 // Captures the host window; a file in the build folder.
 void CaptureInto(const Opened& o, const char* fileName, juce::Image& out)
@@ -355,6 +327,46 @@ TEST(Editor, ShowsLitBarsAroundA4)
     EXPECT_NEAR(bars.tallestColumn, a4, 1) << "tallest bar at " << SemitoneName(bars.tallestColumn);
     for (int s : bars.litSemitones)
         EXPECT_TRUE(s >= 36 && s < 48) << SemitoneName(s) << " lit outside the fourth octave";
+}
+
+// Open and close in quick turns while the audio plays, as a user clicking
+// the host's editor button does: each view is attached, drawn a little and
+// removed before it settles.
+TEST(Editor, QuickOpenCloseCycles)
+{
+    ASSERT_TRUE(JuceHost::gDisplayError.empty()) << "no virtual display: " << JuceHost::gDisplayError;
+    juce::String error;
+    const auto description = JuceHost::ScanOne(error);
+    ASSERT_NE(description, nullptr) << error;
+    auto instance = JuceHost::Create(*description, kRate, kBlock);
+    ASSERT_NE(instance.plugin, nullptr) << instance.error;
+    auto& plugin = *instance.plugin;
+    ASSERT_TRUE(JuceHost::SetLayout(plugin, 2));
+    plugin.prepareToPlay(kRate, kBlock);
+    JuceHost::PumpMessages(100);
+    if (!plugin.hasEditor()) {
+        plugin.releaseResources();
+        GTEST_SKIP() << "waiting for the editor: the plug-in's IEditController::createView(\"editor\") "
+                        "returns no view";
+    }
+    AssertionLog::Instance().Clear();
+    SinePlayer player(plugin);
+    player.Start();
+    for (int i = 0; i < 12; ++i) {
+        Opened o = Open(plugin);
+        ASSERT_NE(o.editor, nullptr) << "cycle " << i;
+        JuceHost::PumpMessages(i % 3 == 0 ? 0 : 10 * i);
+        Close(o);
+        JuceHost::PumpMessages(i % 2 == 0 ? 0 : 20);
+    }
+    player.Stop();
+    EXPECT_EQ(player.ChangedBlocks(), 0);
+    plugin.releaseResources();
+    instance.plugin.reset();
+    int unexpected = 0;
+    for (const auto& a : AssertionLog::Instance().Entries())
+        unexpected += JuceHost::IsKnownRestartAssertion(a) ? 0 : 1;
+    EXPECT_EQ(unexpected, 0) << AssertionLog::Instance().Describe();
 }
 
 } // namespace

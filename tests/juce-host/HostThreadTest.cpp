@@ -4,6 +4,7 @@
 // and defers the restart to the message thread. The "Channel" list is
 // rebuilt when the connected input count changes, with no editor open.
 #include "tests/juce-host/AssertionLog.h"
+#include "tests/juce-host/EditorWindow.h"
 #include "tests/juce-host/HostedPlugin.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +154,47 @@ TEST_F(HostThread, HandlerCallsComeOnTheHostUiThread)
                      << " time(s) from the plug-in's idle thread, not the host's UI thread (JUCE assertion "
                         "juce_VST3PluginFormat.cpp:3635; JUCE deferred the restart to its message thread)";
     EXPECT_EQ(restartAssertions, 0);
+}
+
+// With the editor open the host offers its run loop to the view; the same
+// rebuild then has a way onto the host's UI thread.
+TEST_F(HostThread, HandlerCallsWithTheEditorOpen)
+{
+    auto& plugin = *instance.plugin;
+    ASSERT_TRUE(JuceHost::SetLayout(plugin, 2));
+    plugin.prepareToPlay(48000.0, 512);
+    ProcessBlocks(plugin, 2, 4);
+    JuceHost::PumpMessages(150);
+    if (!plugin.hasEditor())
+        GTEST_SKIP() << "waiting for the editor: the plug-in's IEditController::createView(\"editor\") "
+                        "returns no view";
+    JuceHost::Opened editor = JuceHost::Open(plugin);
+    ASSERT_NE(editor.editor, nullptr);
+    JuceHost::PumpMessages(300);
+    AssertionLog::Instance().Clear();
+    recorder.Take();
+
+    // One input now: the list is rebuilt while the editor is open.
+    plugin.releaseResources();
+    ASSERT_TRUE(JuceHost::SetLayout(plugin, 1));
+    plugin.prepareToPlay(48000.0, 512);
+    ProcessBlocks(plugin, 1, 4);
+    JuceHost::PumpMessages(300);
+    const auto changes = recorder.Take();
+    const auto assertions = AssertionLog::Instance().Entries();
+    JuceHost::Close(editor);
+    JuceHost::PumpMessages(100);
+
+    int infoChanges = 0, offThread = 0;
+    for (const auto& c : changes) {
+        infoChanges += c.parameterInfo ? 1 : 0;
+        offThread += c.onMessageThread ? 0 : 1;
+    }
+    std::printf("editor open: %d parameter-info change(s), %d JUCE assertion(s)\n%s", infoChanges,
+                static_cast<int>(assertions.size()), AssertionLog::Instance().Describe().c_str());
+    EXPECT_GE(infoChanges, 1) << "the rebuilt list did not reach the host";
+    EXPECT_EQ(offThread, 0);
+    EXPECT_TRUE(assertions.empty()) << AssertionLog::Instance().Describe();
 }
 
 } // namespace

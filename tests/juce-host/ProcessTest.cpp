@@ -110,4 +110,31 @@ INSTANTIATE_TEST_SUITE_P(RatesBlocksWidths, Process,
                                           testing::Values(32, 441, 512, 4096), testing::Values(1, 2)),
                          CaseName);
 
+// One instance taken through every rate and both widths in turn, as a
+// host does when the session's sample rate or the track changes: each
+// set-up restarts the plug-in's analysis under running audio.
+TEST(ProcessRestarts, RateAndWidthChangesOnOneInstance)
+{
+    juce::String error;
+    const auto description = JuceHost::ScanOne(error);
+    ASSERT_NE(description, nullptr) << error;
+    auto instance = JuceHost::Create(*description, 44100.0, 512);
+    ASSERT_NE(instance.plugin, nullptr) << instance.error;
+    auto& plugin = *instance.plugin;
+    uint32_t seed = 1;
+    for (const double rate : {44100.0, 192000.0, 48000.0, 96000.0, 44100.0})
+        for (const int channels : {2, 1}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(rate)) + " Hz, " + std::to_string(channels) + " channel(s)");
+            plugin.releaseResources();
+            ASSERT_TRUE(JuceHost::SetLayout(plugin, channels));
+            plugin.prepareToPlay(rate, 512);
+            ASSERT_EQ(plugin.getTotalNumInputChannels(), channels);
+            // One second is enough here: the long runs are above.
+            const Case c{rate / 5.0, 512, channels};
+            RunNoise<float>(plugin, c, seed++);
+            JuceHost::PumpMessages(40);
+        }
+    plugin.releaseResources();
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 
 namespace {
@@ -100,6 +101,52 @@ TEST(State, SaveDestroyCreateRestoreCompare)
     juce::MemoryBlock again;
     second.plugin->getStateInformation(again);
     EXPECT_EQ(JuceHost::ComponentState(again), component) << "the restored instance saves other bytes";
+    second.plugin->releaseResources();
+}
+
+// The host's bypass is part of the state: on in the saved instance, on
+// again after the restore, and audio still passes unchanged while it is.
+TEST(State, BypassTravelsWithTheState)
+{
+    juce::String error;
+    const auto description = JuceHost::ScanOne(error);
+    ASSERT_NE(description, nullptr) << error;
+    juce::MemoryBlock saved;
+    {
+        auto first = JuceHost::Create(*description, 44100.0, 441);
+        ASSERT_NE(first.plugin, nullptr) << first.error;
+        Prepare(*first.plugin);
+        auto* bypass = first.plugin->getBypassParameter();
+        ASSERT_NE(bypass, nullptr) << "no parameter flagged as the bypass";
+        bypass->setValueNotifyingHost(1.0f);
+        JuceHost::PumpMessages(30);
+
+        juce::AudioBuffer<float> input(2, 441), buffer(2, 441);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int k = 0; k < 441; ++k)
+                input.setSample(ch, k, static_cast<float>(std::sin(0.01 * (k + 1) * (ch + 1))));
+        buffer.makeCopyOf(input);
+        juce::MidiBuffer midi;
+        first.plugin->processBlock(buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ(std::memcmp(buffer.getReadPointer(ch), input.getReadPointer(ch), sizeof(float) * 441), 0)
+                << "bypassed channel " << ch;
+
+        first.plugin->getStateInformation(saved);
+        first.plugin->releaseResources();
+    }
+    JuceHost::SavedValues written;
+    ASSERT_TRUE(JuceHost::ReadSavedValues(JuceHost::ComponentState(saved), written));
+    EXPECT_EQ(written.bypass, 1);
+
+    auto second = JuceHost::Create(*description, 44100.0, 441);
+    ASSERT_NE(second.plugin, nullptr) << second.error;
+    Prepare(*second.plugin);
+    ASSERT_NE(second.plugin->getBypassParameter(), nullptr);
+    EXPECT_EQ(second.plugin->getBypassParameter()->getValue(), 0.0f);
+    second.plugin->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    JuceHost::PumpMessages(100);
+    EXPECT_EQ(second.plugin->getBypassParameter()->getValue(), 1.0f) << "the restore left the bypass off";
     second.plugin->releaseResources();
 }
 
