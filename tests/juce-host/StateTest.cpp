@@ -1,6 +1,7 @@
 // Save, destroy, create anew, restore, compare: the whole path a host takes
 // when it reopens a session.
 #include "tests/juce-host/HostedPlugin.h"
+#include "tests/juce-host/SinePlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,52 @@ TEST(State, BypassTravelsWithTheState)
     JuceHost::PumpMessages(100);
     EXPECT_EQ(second.plugin->getBypassParameter()->getValue(), 1.0f) << "the restore left the bypass off";
     second.plugin->releaseResources();
+}
+
+// A host loading presets during playback: states restored on the message
+// thread while the audio thread keeps processing. The audio stays
+// unchanged and the last restore wins.
+TEST(State, RestoresWhileAudioPlays)
+{
+    juce::String error;
+    const auto description = JuceHost::ScanOne(error);
+    ASSERT_NE(description, nullptr) << error;
+    auto instance = JuceHost::Create(*description, JuceHost::SinePlayer::kRate, JuceHost::SinePlayer::kBlock);
+    ASSERT_NE(instance.plugin, nullptr) << instance.error;
+    auto& plugin = *instance.plugin;
+    ASSERT_TRUE(JuceHost::SetLayout(plugin, 2));
+    plugin.prepareToPlay(JuceHost::SinePlayer::kRate, JuceHost::SinePlayer::kBlock);
+    JuceHost::PumpMessages(100);
+    auto* tuning = JuceHost::FindParameter(plugin, "Tuning");
+    ASSERT_NE(tuning, nullptr);
+
+    // Two presets that differ in "Tuning".
+    juce::MemoryBlock presets[2];
+    const double tunings[2] = {430.0, 452.25};
+    for (int i = 0; i < 2; ++i) {
+        tuning->setValueNotifyingHost(JuceHost::Normalised(tunings[i], 415.0, 465.0));
+        JuceHost::PumpMessages(20);
+        plugin.getStateInformation(presets[i]);
+    }
+
+    JuceHost::SinePlayer player(plugin);
+    player.Start();
+    for (int i = 0; i < 40; ++i) {
+        const auto& preset = presets[i % 2];
+        plugin.setStateInformation(preset.getData(), static_cast<int>(preset.getSize()));
+        JuceHost::PumpMessages(15);
+    }
+    JuceHost::PumpMessages(100);
+    player.Stop();
+    EXPECT_GT(player.Blocks(), 0);
+    EXPECT_EQ(player.ChangedBlocks(), 0);
+
+    // The last restore was presets[1].
+    EXPECT_EQ(tuning->getCurrentValueAsText(), "452.25");
+    juce::MemoryBlock now;
+    plugin.getStateInformation(now);
+    EXPECT_EQ(JuceHost::ComponentState(now), JuceHost::ComponentState(presets[1]));
+    plugin.releaseResources();
 }
 
 } // namespace
