@@ -30,10 +30,14 @@ struct FftPlan {
     //   Real only, [8 * groups, 12 * groups): split table: e^{-2 pi i k / 512},
     //                           k < 128, which separates the packed halves
     AlignedArray<double> tables;
+    // The combine table again, laid out for the vectorised transforms: per
+    // block of four k, for l = 1..3, the four cosines then the four sines.
+    AlignedArray<double> laneTables;
 
     const double* combineTable() const noexcept { return tables.data(); }
     const double* radixTable() const noexcept { return tables.data() + 6 * groups; }
     const double* splitTable() const noexcept { return tables.data() + 8 * groups; }
+    const double* laneCombineTable() const noexcept { return laneTables.data(); }
 };
 
 } // namespace Cqt

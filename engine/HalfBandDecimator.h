@@ -70,6 +70,14 @@ public:
     // until the next call on this stage.
     const double* processBlock(const double* input, int32_t count) noexcept;
 
+    // Audio thread, never blocks. The same decimation as processBlock, in the
+    // straightforward order: split the block into the two work buffers, then
+    // run each section over its whole buffer. Several times slower, because
+    // every sample waits for the previous one's recursion; kept as the
+    // reference that the pipelined processBlock is checked and measured
+    // against. Identical results, bit for bit, and the same state afterwards.
+    const double* processBlockPlain(const double* input, int32_t count) noexcept;
+
     // Audio thread, never blocks. Feeds one sample; every second one, counted
     // from the first sample this stage ever received, completes a pair and
     // produces 0.5 (A(x) + B(previous x)).
@@ -92,10 +100,15 @@ public:
     int32_t phaseLength = 0;
     // Per-sample mode: the previous input sample.
     double previousInput = 0.0;
-    // Block-mode work buffers, phaseLength (= outputLength) long.
+    // Block-mode work buffers, phaseLength (= outputLength) long; only the
+    // plain form uses the even and odd ones.
     AlignedArray<double> evenBuffer;
     AlignedArray<double> oddBuffer;
     AlignedArray<double> outputBuffer;
+
+private:
+    // Pairs a block of `count` samples decimates within the buffers.
+    int32_t blockPairs(int32_t count) const noexcept;
 };
 
 } // namespace Cqt
