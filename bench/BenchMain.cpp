@@ -1,6 +1,7 @@
 // spectrine-bench: runs every benchmark in one process, then prints one
 // "ratio NAME A/B VALUE" line per comparison, from the CPU time per iteration
-// measured in this run (the smallest, when repetitions are asked for).
+// measured in this run (the smallest, when repetitions are asked for: the
+// run least disturbed by anything else on the machine).
 
 #include "bench/Registry.h"
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -16,9 +18,17 @@ namespace {
 // Remembers each benchmark's time while the console reporter prints as usual.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
+    // Colours only on a terminal, so logs and pipes get plain text.
+    RecordingReporter()
+        : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+            if (run.error_occurred || run.iterations == 0) continue;
+            // With --benchmark_report_aggregates_only only the aggregates
+            // arrive; the median then stands for the runs.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type != Run::RT_Iteration && !median) continue;
             const std::string name = run.run_name.function_name;
             const double seconds = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             auto found = times.find(name);

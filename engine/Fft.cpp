@@ -71,13 +71,20 @@ std::unique_ptr<const FftPlan> makePlan(FftKind kind) {
         for (int32_t k = 0; k < 2 * groups; ++k) storeTwiddle(split + 2 * k, k, transformLength);
     }
     // Same values, regrouped so that one vector load gives four k at once.
-    plan->laneTables.resize(static_cast<std::size_t>(6 * groups));
+    plan->laneTables.resize(static_cast<std::size_t>(6 * groups + (kind == FftKind::Real ? 256 : 0)));
     double* lanesTable = plan->laneTables.data();
     for (int32_t k = 0; k < groups; ++k) {
         const int32_t block = k / 4, j = k % 4;
         for (int32_t l = 0; l < 3; ++l) {
             lanesTable[24 * block + 8 * l + j] = combine[6 * k + 2 * l];
             lanesTable[24 * block + 8 * l + 4 + j] = combine[6 * k + 2 * l + 1];
+        }
+    }
+    if (kind == FftKind::Real) {
+        const double* split = plan->splitTable();
+        for (int32_t k = 0; k < 128; ++k) {
+            lanesTable[6 * groups + k] = split[2 * k];
+            lanesTable[6 * groups + 128 + k] = split[2 * k + 1];
         }
     }
     return plan;

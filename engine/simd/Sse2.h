@@ -5,7 +5,7 @@
 //                 sequences), held in two 128-bit registers;
 //   Sse2::Pairs   one complex value (re, im) in one 128-bit register.
 // Only plain IEEE operations (add, sub, mul, shuffles, sign flips), no fused
-// multiply-add, so a computation written with these types rounds exactly as
+// multiply-add, so a computation written with this type rounds exactly as
 // the same expression written with scalars. Include only from the FFT's
 // vector kernels; everything here has internal linkage.
 
@@ -29,7 +29,8 @@ inline Lanes operator-(Lanes a, Lanes b) noexcept { return {_mm_sub_pd(a.lo, b.l
 inline Lanes operator*(Lanes a, Lanes b) noexcept { return {_mm_mul_pd(a.lo, b.lo), _mm_mul_pd(a.hi, b.hi)}; }
 
 // Four consecutive complex values (re, im, re, im, ...) into a real and an
-// imaginary Lanes, and back.
+// imaginary Lanes, in natural lane order, and back.
+inline constexpr bool loadSplitSwapsMiddleLanes = false;
 inline void loadSplit(const double* p, Lanes& re, Lanes& im) noexcept {
     const __m128d z0 = _mm_loadu_pd(p), z1 = _mm_loadu_pd(p + 2);
     const __m128d z2 = _mm_loadu_pd(p + 4), z3 = _mm_loadu_pd(p + 6);
@@ -55,31 +56,8 @@ inline void transpose(Lanes& a, Lanes& b, Lanes& c, Lanes& d) noexcept {
     d = td;
 }
 
-struct Pairs {
-    __m128d v;
-};
-inline constexpr int pairsWidth = 1;  // complex values per Pairs
-
-inline Pairs loadPairs(const double* p) noexcept { return {_mm_loadu_pd(p)}; }
-inline void storePairs(double* p, Pairs z) noexcept { _mm_storeu_pd(p, z.v); }
-// The pairsWidth complex values that end at p + 2 * pairsWidth, newest first.
-inline Pairs loadPairsReversed(const double* p) noexcept { return {_mm_loadu_pd(p)}; }
-inline void storePairsReversed(double* p, Pairs z) noexcept { _mm_storeu_pd(p, z.v); }
-inline Pairs operator+(Pairs a, Pairs b) noexcept { return {_mm_add_pd(a.v, b.v)}; }
-inline Pairs operator-(Pairs a, Pairs b) noexcept { return {_mm_sub_pd(a.v, b.v)}; }
-inline Pairs operator*(Pairs a, Pairs b) noexcept { return {_mm_mul_pd(a.v, b.v)}; }
-inline Pairs pairsOf(double re, double im) noexcept { return {_mm_set_pd(im, re)}; }
-// (a.re, b.im)
-inline Pairs realOfImagOf(Pairs a, Pairs b) noexcept { return {_mm_shuffle_pd(a.v, b.v, 0b10)}; }
-// (a.im, b.re)
-inline Pairs imagOfRealOf(Pairs a, Pairs b) noexcept { return {_mm_shuffle_pd(a.v, b.v, 0b01)}; }
-inline Pairs swapped(Pairs a) noexcept { return {_mm_shuffle_pd(a.v, a.v, 0b01)}; }
-inline Pairs realTwice(Pairs a) noexcept { return {_mm_unpacklo_pd(a.v, a.v)}; }
-inline Pairs imagTwice(Pairs a) noexcept { return {_mm_unpackhi_pd(a.v, a.v)}; }
-// (re, -im): exact, a sign flip.
-inline Pairs conjugate(Pairs a) noexcept { return {_mm_xor_pd(a.v, _mm_set_pd(-0.0, 0.0))}; }
-// (-re, im)
-inline Pairs negateReal(Pairs a) noexcept { return {_mm_xor_pd(a.v, _mm_set_pd(0.0, -0.0))}; }
+// Lanes in reverse order: (3, 2, 1, 0).
+inline Lanes reversed(Lanes a) noexcept { return {_mm_shuffle_pd(a.hi, a.hi, 1), _mm_shuffle_pd(a.lo, a.lo, 1)}; }
 
 } // namespace
 } // namespace Cqt::Sse2
