@@ -1,0 +1,366 @@
+#include "platform/framework/IPlugVST3.h"
+
+#include "platform/framework/IControlMessageReceiver.h"
+#include "platform/framework/IHostCallbacks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <type_traits>
+
+namespace iplug {
+
+namespace {
+
+std::vector<IPlugVST3::IOConfig> ParseChannelIO(const char* text)
+{
+    std::vector<IPlugVST3::IOConfig> configs;
+    std::istringstream words(text != nullptr ? text : "");
+    std::string word;
+    while (words >> word) {
+        const size_t dash = word.find('-');
+        if (dash == std::string::npos || dash == 0 || dash + 1 == word.size() ||
+            word.find_first_not_of("0123456789-") != std::string::npos ||
+            word.find('-', dash + 1) != std::string::npos || word.size() > 9)
+            throw std::invalid_argument("channel configuration: " + word);
+        configs.push_back({std::stoi(word.substr(0, dash)), std::stoi(word.substr(dash + 1))});
+    }
+    if (configs.empty())
+        throw std::invalid_argument("no channel configuration");
+    return configs;
+}
+
+// Channels the host gave a buffer, among those the plug-in has.
+template <typename Sample>
+int ConnectedChannels(Sample* const* channels, int count, int limit) noexcept
+{
+    const int n = std::min(count, limit);
+    int connected = 0;
+    for (int c = 0; c < n; ++c)
+        connected += channels[c] != nullptr ? 1 : 0;
+    return connected;
+}
+
+} // namespace
+
+IPlugVST3::IPlugVST3(const Config& config)
+    : mConfig(config)
+    , mNParams(std::max(0, config.nParams))
+    , mParams(std::make_unique<IParam[]>(static_cast<size_t>(mNParams)))
+    , mIOConfigs(ParseChannelIO(config.channelIOStr))
+{
+    for (const IOConfig& io : mIOConfigs) {
+        mMaxNIn = std::max(mMaxNIn, io.nIn);
+        mMaxNOut = std::max(mMaxNOut, io.nOut);
+    }
+    mInScratch.assign(static_cast<size_t>(mMaxNIn), nullptr);
+    mOutScratch.assign(static_cast<size_t>(mMaxNOut), nullptr);
+    mInPtrs.assign(static_cast<size_t>(mMaxNIn), nullptr);
+    mOutPtrs.assign(static_cast<size_t>(mMaxNOut), nullptr);
+}
+
+IPlugVST3::~IPlugVST3() = default;
+
+IParam* IPlugVST3::GetParam(int idx) noexcept
+{
+    return idx >= 0 && idx < mNParams ? &mParams[static_cast<size_t>(idx)] : nullptr;
+}
+
+const IParam* IPlugVST3::GetParam(int idx) const noexcept
+{
+    return idx >= 0 && idx < mNParams ? &mParams[static_cast<size_t>(idx)] : nullptr;
+}
+
+bool IPlugVST3::LegalIO(int nIn, int nOut) const noexcept
+{
+    return std::any_of(mIOConfigs.begin(), mIOConfigs.end(),
+                       [&](const IOConfig& io) { return io.nIn == nIn && io.nOut == nOut; });
+}
+
+void IPlugVST3::ProcessBlock(double** inputs, double** outputs, int nFrames)
+{
+    for (int c = 0; c < mMaxNOut; ++c) {
+        if (c < mMaxNIn)
+            std::memmove(outputs[c], inputs[c], sizeof(double) * static_cast<size_t>(nFrames));
+        else
+            std::fill_n(outputs[c], nFrames, 0.0);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Messages and host notifications
+
+bool IPlugVST3::SendControlMsgFromDelegate(int ctrlTag, int msgTag, int dataSize, const void* data)
+{
+    if (dataSize < 0 || (dataSize > 0 && data == nullptr))
+        return false;
+    std::lock_guard lock(mReceiverMutex);
+    if (mReceiver == nullptr)
+        return false;
+    mReceiver->OnMessageFromDelegate(ctrlTag, msgTag, dataSize, data);
+    return true;
+}
+
+void IPlugVST3::AttachControlMessageReceiver(IControlMessageReceiver* receiver)
+{
+    std::lock_guard lock(mReceiverMutex);
+    mReceiver = receiver;
+}
+
+void IPlugVST3::DetachControlMessageReceiver(IControlMessageReceiver* receiver)
+{
+    std::lock_guard lock(mReceiverMutex);
+    if (mReceiver == receiver)
+        mReceiver = nullptr;
+}
+
+void IPlugVST3::InformHostOfParameterDetailsChange()
+{
+    if (IHostCallbacks* host = mHost.load(std::memory_order_acquire))
+        host->ParameterDetailsChanged();
+}
+
+void IPlugVST3::SetDirty(bool dirty)
+{
+    if (IHostCallbacks* host = mHost.load(std::memory_order_acquire))
+        host->SetDirty(dirty);
+}
+
+void IPlugVST3::BeginInformHostOfParamChangeFromUI(int paramIdx)
+{
+    if (IHostCallbacks* host = mHost.load(std::memory_order_acquire); host && GetParam(paramIdx))
+        host->BeginEdit(paramIdx);
+}
+
+void IPlugVST3::SendParameterValueFromUI(int paramIdx, double normalizedValue)
+{
+    IParam* param = GetParam(paramIdx);
+    if (param == nullptr)
+        return;
+    param->SetNormalized(normalizedValue);
+    OnParamChange(paramIdx);
+    if (IHostCallbacks* host = mHost.load(std::memory_order_acquire))
+        host->PerformEdit(paramIdx, param->GetNormalized());
+}
+
+void IPlugVST3::EndInformHostOfParamChangeFromUI(int paramIdx)
+{
+    if (IHostCallbacks* host = mHost.load(std::memory_order_acquire); host && GetParam(paramIdx))
+        host->EndEdit(paramIdx);
+}
+
+// ---------------------------------------------------------------------------
+// State
+
+void IPlugVST3::SerializeParams(IByteChunk& chunk) const
+{
+    for (int i = 0; i < mNParams; ++i)
+        chunk.PutDouble(mParams[static_cast<size_t>(i)].Value());
+    chunk.PutInt32(GetBypassed() ? 1 : 0);
+}
+
+int IPlugVST3::UnserializeParams(const IByteChunk& chunk, int startPos)
+{
+    int pos = std::max(0, startPos);
+    bool whole = true;
+    for (int i = 0; i < mNParams && whole; ++i) {
+        double value = 0.0;
+        const int next = chunk.GetDouble(value, pos);
+        whole = next >= 0;
+        mParams[static_cast<size_t>(i)].Set(whole ? value : 0.0);
+        if (whole)
+            pos = next;
+    }
+    if (whole) {
+        int32_t bypass = 0;
+        const int next = chunk.GetInt32(bypass, pos);
+        if (next >= 0)
+            pos = next;
+        SetBypassed(next >= 0 && bypass != 0);
+    }
+    OnParamReset();
+    return pos;
+}
+
+void IPlugVST3::OnParamReset()
+{
+    for (int i = 0; i < mNParams; ++i)
+        OnParamChange(i);
+}
+
+void IPlugVST3::SetParameterFromHost(int paramIdx, double normalizedValue)
+{
+    IParam* param = GetParam(paramIdx);
+    if (param == nullptr)
+        return;
+    param->SetNormalized(normalizedValue);
+    OnParamChange(paramIdx);
+}
+
+// ---------------------------------------------------------------------------
+// Set-up
+
+bool IPlugVST3::SetupProcessing(double sampleRate, int maxBlockSize)
+{
+    if (mActive || !std::isfinite(sampleRate) || sampleRate <= 0.0 || maxBlockSize < 1)
+        return false;
+    mReady.store(false, std::memory_order_seq_cst);
+    WaitForBlocksInProgress();
+    mSetUp = false;
+
+    const int blockSize = std::min(maxBlockSize, kMaxBlockSize);
+    const size_t stride = static_cast<size_t>(blockSize);
+    mScratch.assign(stride * static_cast<size_t>(mMaxNIn + mMaxNOut), 0.0);
+    for (int c = 0; c < mMaxNIn; ++c)
+        mInScratch[static_cast<size_t>(c)] = mScratch.data() + stride * static_cast<size_t>(c);
+    for (int c = 0; c < mMaxNOut; ++c)
+        mOutScratch[static_cast<size_t>(c)] = mScratch.data() + stride * static_cast<size_t>(mMaxNIn + c);
+    mSampleRate.store(sampleRate, std::memory_order_relaxed);
+    mBlockSize.store(blockSize, std::memory_order_relaxed);
+
+    OnReset();
+    mSetUp = true;
+    return true;
+}
+
+void IPlugVST3::SetActive(bool active)
+{
+    if (active) {
+        mActive = true;
+        mReady.store(mSetUp, std::memory_order_seq_cst);
+        return;
+    }
+    if (!mActive)
+        return;
+    mReady.store(false, std::memory_order_seq_cst);
+    WaitForBlocksInProgress();
+    mActive = false;
+    OnReset();
+}
+
+void IPlugVST3::WaitForBlocksInProgress() const noexcept
+{
+    // Only a host that processes while it sets up gets here with a block in
+    // progress; a block is short, so yielding is enough.
+    while (mBlocksInProgress.load(std::memory_order_seq_cst) != 0)
+        std::this_thread::yield();
+}
+
+// ---------------------------------------------------------------------------
+// Blocks
+
+void IPlugVST3::ProcessBuffers(float* const* inputs, int nInputs, float* const* outputs, int nOutputs,
+                               int nFrames) noexcept
+{
+    Process(inputs, nInputs, outputs, nOutputs, nFrames);
+}
+
+void IPlugVST3::ProcessBuffers(double* const* inputs, int nInputs, double* const* outputs, int nOutputs,
+                               int nFrames) noexcept
+{
+    Process(inputs, nInputs, outputs, nOutputs, nFrames);
+}
+
+template <typename Sample>
+void IPlugVST3::Process(Sample* const* inputs, int nInputs, Sample* const* outputs, int nOutputs,
+                        int nFrames) noexcept
+{
+    if (nFrames < 0)
+        return;
+    if (inputs == nullptr || nInputs < 0)
+        nInputs = 0;
+    if (outputs == nullptr || nOutputs < 0)
+        nOutputs = 0;
+
+    mBlocksInProgress.fetch_add(1, std::memory_order_seq_cst);
+    const bool ready = mReady.load(std::memory_order_seq_cst);
+    // A parameter flush (no frames) may come without buffers; it must not
+    // make the plug-in believe its channels went away.
+    if (nFrames > 0) {
+        mNInConnected.store(ConnectedChannels(inputs, nInputs, mMaxNIn), std::memory_order_relaxed);
+        mNOutConnected.store(ConnectedChannels(outputs, nOutputs, mMaxNOut), std::memory_order_relaxed);
+    }
+
+    if (ready && !GetBypassed()) {
+        Render(inputs, nInputs, outputs, nOutputs, nFrames);
+    } else {
+        const size_t n = static_cast<size_t>(nFrames);
+        for (int c = 0; c < nOutputs; ++c) {
+            Sample* out = outputs[c];
+            if (out == nullptr || n == 0)
+                continue;
+            const Sample* in = c < nInputs ? inputs[c] : nullptr;
+            if (in == nullptr)
+                std::fill_n(out, n, Sample(0));
+            else if (in != out)
+                std::memmove(out, in, sizeof(Sample) * n);
+        }
+    }
+    mBlocksInProgress.fetch_sub(1, std::memory_order_release);
+}
+
+template <typename Sample>
+void IPlugVST3::Render(Sample* const* inputs, int nInputs, Sample* const* outputs, int nOutputs,
+                       int nFrames) noexcept
+{
+    constexpr bool direct = std::is_same_v<Sample, double>;
+    const int blockSize = GetBlockSize();
+    // The host's buffer of a channel, or null where it gave none. With no
+    // frames the host's pointers may be missing altogether: scratch only.
+    auto hostInput = [&](int c) { return nFrames > 0 && c < nInputs ? inputs[c] : nullptr; };
+    auto hostOutput = [&](int c) { return nFrames > 0 && c < nOutputs ? outputs[c] : nullptr; };
+
+    int offset = 0;
+    do {
+        const int length = std::min(blockSize, nFrames - offset);
+        const size_t n = static_cast<size_t>(length);
+        for (int c = 0; c < mMaxNIn; ++c) {
+            double* scratch = mInScratch[static_cast<size_t>(c)];
+            double*& ptr = mInPtrs[static_cast<size_t>(c)];
+            if (Sample* host = hostInput(c)) {
+                if constexpr (direct) {
+                    ptr = host + offset;
+                } else {
+                    std::copy_n(host + offset, n, scratch);
+                    ptr = scratch;
+                }
+            } else {
+                std::fill_n(scratch, n, 0.0);
+                ptr = scratch;
+            }
+        }
+        for (int c = 0; c < mMaxNOut; ++c) {
+            Sample* host = hostOutput(c);
+            double*& ptr = mOutPtrs[static_cast<size_t>(c)];
+            if constexpr (direct)
+                ptr = host != nullptr ? host + offset : mOutScratch[static_cast<size_t>(c)];
+            else
+                ptr = mOutScratch[static_cast<size_t>(c)];
+        }
+
+        ProcessBlock(mInPtrs.data(), mOutPtrs.data(), length);
+
+        if constexpr (!direct) {
+            for (int c = 0; c < mMaxNOut; ++c) {
+                Sample* host = hostOutput(c);
+                if (host == nullptr)
+                    continue;
+                const double* rendered = mOutScratch[static_cast<size_t>(c)];
+                for (size_t k = 0; k < n; ++k)
+                    host[static_cast<size_t>(offset) + k] = static_cast<Sample>(rendered[k]);
+            }
+        }
+        offset += length;
+    } while (offset < nFrames);
+
+    // Host channels beyond the widest configuration are silent.
+    for (int c = mMaxNOut; c < nOutputs; ++c)
+        if (outputs[c] != nullptr)
+            std::fill_n(outputs[c], static_cast<size_t>(nFrames), Sample(0));
+}
+
+} // namespace iplug

@@ -1,0 +1,208 @@
+#pragma once
+// The base class of a plug-in. The plug-in side (what a derived class uses and
+// overrides) is the first section; the host side (what the format glue calls)
+// follows. The framework knows nothing of any plug-in format: the glue turns
+// host calls into the driver calls below and implements IHostCallbacks.
+//
+// Threads:
+// - set-up: construction, OnParamReset, SetupProcessing, SetActive, state;
+//   may block. SetupProcessing and SetActive(false) call OnReset.
+// - audio: ProcessBuffers and SetParameterFromHost during a block; never
+//   locks, never allocates (every buffer is sized by SetupProcessing).
+// - user interface / idle: the idle callback (every 20 ms), parameter edits,
+//   control messages, host queries; may block briefly.
+//
+// Blocks. ProcessBlock always sees 64-bit samples: 32-bit host buffers are
+// converted both ways, 64-bit ones are handed over directly (so inputs and
+// outputs may be the same memory when the host processes in place). There is
+// one pointer per channel up to the widest channel configuration; channels
+// the host did not connect point at scratch storage (inputs zeroed). A host
+// block longer than the maximum block size is processed in pieces of at most
+// that size. Before set-up and activation, and while the host's bypass is
+// on, inputs are copied to outputs and ProcessBlock is not called.
+
+#include "platform/framework/Config.h"
+#include "platform/framework/IByteChunk.h"
+#include "platform/framework/IParam.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace iplug {
+
+namespace igraphics {
+class IGraphics;
+}
+
+class IControlMessageReceiver;
+class IHostCallbacks;
+
+class IPlugVST3 {
+public:
+    struct IOConfig {
+        int nIn;
+        int nOut;
+    };
+
+    // Largest block handed to ProcessBlock, whatever the host asks for; longer
+    // host blocks are split. Bounds the scratch storage a host can make us take.
+    static constexpr int kMaxBlockSize = 65536;
+
+    // Set-up thread. Throws std::invalid_argument for a malformed channel
+    // configuration text.
+    explicit IPlugVST3(const Config& config);
+    virtual ~IPlugVST3();
+
+    IPlugVST3(const IPlugVST3&) = delete;
+    IPlugVST3& operator=(const IPlugVST3&) = delete;
+
+    // ---------------------------------------------------------------------
+    // Plug-in side
+
+    const Config& GetConfig() const noexcept { return mConfig; }
+    int NParams() const noexcept { return mNParams; }
+    // Null for an index out of range.
+    IParam* GetParam(int idx) noexcept;
+    const IParam* GetParam(int idx) const noexcept;
+
+    // Called after a parameter's value changed, on the thread that delivered
+    // the change (audio thread for host automation, before the block; user
+    // interface for edits and state restores).
+    virtual void OnParamChange(int /*paramIdx*/) {}
+    // Idle thread, every 20 ms while the instance is initialised.
+    virtual void OnIdle() {}
+    // Audio thread, never blocks. nFrames is 0 to GetBlockSize().
+    virtual void ProcessBlock(double** inputs, double** outputs, int nFrames);
+    // Set-up thread: after SetupProcessing stored rate and block size, and when
+    // processing stops. Never called while a block is processed.
+    virtual void OnReset() {}
+
+    // Any thread.
+    double GetSampleRate() const noexcept { return mSampleRate.load(std::memory_order_relaxed); }
+    int GetBlockSize() const noexcept { return mBlockSize.load(std::memory_order_relaxed); }
+    // Channels of the last block with audio that the host gave a buffer
+    // (a channel without one reads zeros or writes to scratch).
+    int NInChansConnected() const noexcept { return mNInConnected.load(std::memory_order_relaxed); }
+    int NOutChansConnected() const noexcept { return mNOutConnected.load(std::memory_order_relaxed); }
+    int MaxNChannels(bool input) const noexcept { return input ? mMaxNIn : mMaxNOut; }
+    bool LegalIO(int nIn, int nOut) const noexcept;
+    const std::vector<IOConfig>& IOConfigs() const noexcept { return mIOConfigs; }
+    bool GetBypassed() const noexcept { return mBypassed.load(std::memory_order_relaxed); }
+
+    // Idle or user-interface thread. Hands the message synchronously to the
+    // attached receiver; returns false (message dropped) when none is attached
+    // or the arguments are unusable.
+    bool SendControlMsgFromDelegate(int ctrlTag, int msgTag, int dataSize, const void* data);
+
+    // User-interface or idle thread: tell the host.
+    void InformHostOfParameterDetailsChange();
+    void SetDirty(bool dirty);
+    // An edit made in the editor: begin, any number of values, end.
+    void BeginInformHostOfParamChangeFromUI(int paramIdx);
+    void SendParameterValueFromUI(int paramIdx, double normalizedValue);
+    void EndInformHostOfParamChangeFromUI(int paramIdx);
+
+    // State: every parameter value as a little-endian 64-bit float in index
+    // order, then the bypass state as a 32-bit integer (1 bypassed, 0 not).
+    void SerializeParams(IByteChunk& chunk) const;
+    // Reads that layout from startPos. Stepped values are rounded, all are
+    // clamped. A value that cannot be read whole becomes 0 clamped into its
+    // range and ends the reading (later values keep theirs); a missing bypass
+    // word means not bypassed. OnParamChange then runs for every parameter.
+    // Returns the position after the last value read whole.
+    int UnserializeParams(const IByteChunk& chunk, int startPos);
+    int StateSize() const noexcept { return mNParams * 8 + 4; }
+
+    // Editor hooks; the graphics types come with the drawing layer.
+    std::function<igraphics::IGraphics*()> mMakeGraphicsFunc;
+    std::function<void(igraphics::IGraphics*)> mLayoutFunc;
+
+    // ---------------------------------------------------------------------
+    // Host side, called by the format glue
+
+    // Set-up thread, before any host call can reach the plug-in.
+    void SetHostCallbacks(IHostCallbacks* host) noexcept { mHost.store(host, std::memory_order_release); }
+    // Set-up thread: OnParamChange for every parameter, in index order.
+    void OnParamReset();
+
+    // Set-up thread, only while inactive (returns false otherwise, or for a
+    // rate that is not positive and finite or a block size below 1). Stores
+    // the rate and the block size (at most kMaxBlockSize), sizes the scratch
+    // storage, then calls OnReset. Exceptions of OnReset or of the allocation
+    // propagate; the instance then stays unprepared (pass-through only).
+    bool SetupProcessing(double sampleRate, int maxBlockSize);
+    // Set-up thread. Activation lets blocks reach ProcessBlock once set up;
+    // deactivation waits for a block in progress, then calls OnReset.
+    void SetActive(bool active);
+    bool IsActive() const noexcept { return mActive; }
+    bool IsSetUp() const noexcept { return mSetUp; }
+
+    // Audio thread, never blocks. Channel pointer arrays hold nInputs and
+    // nOutputs entries (either may be null, so may single channels); nFrames
+    // must be 0 or more. Nothing outside the given buffers is touched.
+    void ProcessBuffers(float* const* inputs, int nInputs, float* const* outputs, int nOutputs,
+                        int nFrames) noexcept;
+    void ProcessBuffers(double* const* inputs, int nInputs, double* const* outputs, int nOutputs,
+                        int nFrames) noexcept;
+
+    // Any thread (audio thread for automation, before the block): sets the
+    // parameter from a normalised value and calls OnParamChange. Ignores an
+    // unknown index.
+    void SetParameterFromHost(int paramIdx, double normalizedValue);
+    void SetBypassed(bool bypassed) noexcept { mBypassed.store(bypassed, std::memory_order_relaxed); }
+
+    // User-interface thread. The receiver stays attached until detached; Detach
+    // waits for a message being delivered to it.
+    void AttachControlMessageReceiver(IControlMessageReceiver* receiver);
+    void DetachControlMessageReceiver(IControlMessageReceiver* receiver);
+
+private:
+    template <typename Sample>
+    void Process(Sample* const* inputs, int nInputs, Sample* const* outputs, int nOutputs, int nFrames) noexcept;
+    template <typename Sample>
+    void Render(Sample* const* inputs, int nInputs, Sample* const* outputs, int nOutputs, int nFrames) noexcept;
+    void WaitForBlocksInProgress() const noexcept;
+
+    const Config mConfig;
+    const int mNParams;
+    std::unique_ptr<IParam[]> mParams;
+    std::vector<IOConfig> mIOConfigs;
+    int mMaxNIn = 0;
+    int mMaxNOut = 0;
+
+    std::atomic<IHostCallbacks*> mHost{nullptr};
+
+    std::mutex mReceiverMutex; // guards mReceiver; held while a message is delivered
+    IControlMessageReceiver* mReceiver = nullptr;
+
+    // Written at set-up while no block runs, read anywhere: relaxed, each
+    // value stands alone.
+    std::atomic<double> mSampleRate{44100.0};
+    std::atomic<int> mBlockSize{0};
+    // Written by the audio thread, read anywhere: relaxed, single values.
+    std::atomic<int> mNInConnected{0};
+    std::atomic<int> mNOutConnected{0};
+    std::atomic<bool> mBypassed{false};
+
+    // Set-up thread only.
+    bool mSetUp = false;
+    bool mActive = false;
+    // mReady says that the scratch storage and block size may be used; the
+    // audio thread counts itself in mBlocksInProgress before reading it. Both
+    // are sequentially consistent so that set-up, after clearing mReady, sees
+    // any block that could still have read it as true (and waits for it).
+    std::atomic<bool> mReady{false};
+    std::atomic<int> mBlocksInProgress{0};
+
+    // Sized by SetupProcessing; used by the audio thread while mReady.
+    std::vector<double> mScratch;
+    std::vector<double*> mInScratch;
+    std::vector<double*> mOutScratch;
+    std::vector<double*> mInPtrs;
+    std::vector<double*> mOutPtrs;
+};
+
+} // namespace iplug

@@ -1,0 +1,224 @@
+#include "platform/graphics/IGraphics.h"
+
+#include "platform/graphics/FontLibrary.h"
+#include "platform/graphics/ICornerResizerControl.h"
+#include "platform/graphics/IPanelControl.h"
+#include "platform/graphics/IResourceProvider.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+namespace iplug::igraphics {
+namespace {
+
+constexpr IBlend kDefaultBlend{};
+
+const IBlend& Resolve(const IBlend* blend) { return blend ? *blend : kDefaultBlend; }
+
+std::string UpperCased(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+} // namespace
+
+IGraphics::IGraphics(int width, int height, int fps, float scale, const IResourceProvider* resources,
+                     IGraphicsDelegate* delegate)
+    : mWidth(std::max(width, 1)), mHeight(std::max(height, 1)), mFPS(std::max(fps, 1)), mResources(resources),
+      mDelegate(delegate), mFonts(std::make_unique<FontLibrary>()) {
+    SetScale(scale);
+}
+
+IGraphics::~IGraphics() = default;
+
+void IGraphics::SetScale(float scale) {
+    if (!std::isfinite(scale)) return;
+    const float clamped = std::clamp(scale, kMinScale, kMaxScale);
+    if (clamped == mScale) return;
+    mScale = clamped;
+    SetAllControlsDirty();
+}
+
+int IGraphics::WindowWidth() const { return int(std::lround(double(mWidth) * mScale)); }
+int IGraphics::WindowHeight() const { return int(std::lround(double(mHeight) * mScale)); }
+
+bool IGraphics::LoadFont(std::string_view fontID, std::string_view fileName) {
+    if (!mResources || fontID.empty() || fileName.empty()) return false;
+    const auto bytes = mResources->FindResource(UpperCased(fileName), "TTF");
+    if (bytes.empty()) return false;
+    return mFonts->Load(fontID, bytes);
+}
+
+bool IGraphics::HasFont(std::string_view fontID) const { return mFonts->Find(fontID) != nullptr; }
+
+IControl* IGraphics::AttachControl(IControl* control, int tag) {
+    std::unique_ptr<IControl> owned(control);
+    if (!owned) throw std::invalid_argument("AttachControl: null control");
+    if (tag < 0) tag = kNoTag;
+    if (tag != kNoTag && GetControlWithTag(tag))
+        throw std::invalid_argument("AttachControl: tag " + std::to_string(tag) + " is already in use");
+    owned->OnAttached(*this, tag);
+    owned->SetDirty(false);
+    mControls.push_back(std::move(owned));
+    return mControls.back().get();
+}
+
+IPanelControl* IGraphics::AttachPanelBackground(const IColor& color) {
+    mBackground = std::make_unique<IPanelControl>(GetBounds(), color);
+    mBackground->OnAttached(*this, kNoTag);
+    // The panel lies beneath everything; whatever it covers is redrawn.
+    SetAllControlsDirty();
+    return mBackground.get();
+}
+
+ICornerResizerControl* IGraphics::AttachCornerResizer(EUIResizerMode sizeMode, bool layoutOnResize,
+                                                      const IColor& color, const IColor& mouseOverColor,
+                                                      const IColor& dragColor, float size) {
+    mResizerMode = sizeMode;
+    mLayoutOnResize = layoutOnResize;
+    mCornerResizer = std::make_unique<ICornerResizerControl>(GetBounds(), size, color, mouseOverColor, dragColor);
+    mCornerResizer->OnAttached(*this, kNoTag);
+    return mCornerResizer.get();
+}
+
+IControl* IGraphics::GetControl(int index) const {
+    if (index < 0 || index >= NControls()) return nullptr;
+    return mControls[std::size_t(index)].get();
+}
+
+IControl* IGraphics::GetControlWithTag(int tag) const {
+    if (tag < 0) return nullptr;
+    for (const auto& c : mControls)
+        if (c->GetTag() == tag) return c.get();
+    return nullptr;
+}
+
+IControl* IGraphics::GetMouseControl(float x, float y) const {
+    auto takes = [x, y](const IControl* c) {
+        return c && !c->IsHidden() && !c->GetIgnoreMouse() && c->GetRECT().Contains(x, y);
+    };
+    if (takes(mCornerResizer.get())) return mCornerResizer.get();
+    for (auto it = mControls.rbegin(); it != mControls.rend(); ++it)
+        if (takes(it->get())) return it->get();
+    return nullptr;
+}
+
+void IGraphics::RemoveAllControls() {
+    mControls.clear();
+    mBackground.reset();
+    mCornerResizer.reset();
+}
+
+void IGraphics::ReceiveControlMsg(int ctrlTag, int msgTag, int dataSize, const void* data) {
+    IControl* control = GetControlWithTag(ctrlTag);
+    if (!control) return;
+    if (dataSize <= 0 || !data) {
+        dataSize = 0;
+        data = nullptr;
+    }
+    control->OnMsgFromDelegate(msgTag, dataSize, data);
+}
+
+bool IGraphics::IsDirty() const {
+    if (mBackground && mBackground->IsDirty()) return true;
+    if (mCornerResizer && mCornerResizer->IsDirty()) return true;
+    return std::any_of(mControls.begin(), mControls.end(),
+                       [](const auto& c) { return c->IsDirty() && !c->IsHidden(); });
+}
+
+void IGraphics::SetAllControlsDirty() {
+    if (mBackground) mBackground->SetDirty(false);
+    if (mCornerResizer) mCornerResizer->SetDirty(false);
+    for (auto& c : mControls) c->SetDirty(false);
+}
+
+void IGraphics::SetParamDirty(int paramIdx) {
+    if (paramIdx < 0) return;
+    for (auto& c : mControls)
+        if (c->GetParamIdx() == paramIdx) c->SetDirty(false);
+}
+
+void IGraphics::RequestParamEdit(IControl& caller, int paramIdx) {
+    if (mParamEditHandler) mParamEditHandler(caller, paramIdx);
+}
+
+void IGraphics::DrawControl(IControl& control, const IRECT& region, bool clipped) {
+    // Cleared first, so that a control marking itself dirty while it draws
+    // (an animation) is drawn again at the next frame.
+    control.SetClean();
+    if (!control.IsHidden() && (!clipped || control.GetRECT().Intersects(region))) control.Draw(*this);
+}
+
+void IGraphics::Draw(bool onlyDirty) {
+    // The region to redraw: the union of what is dirty, or everything.
+    IRECT region = GetBounds();
+    if (onlyDirty) {
+        IRECT dirty;
+        auto add = [&dirty](const IControl* c) {
+            if (c && c->IsDirty() && !c->IsHidden()) dirty = dirty.Union(c->GetRECT());
+        };
+        add(mBackground.get());
+        for (const auto& c : mControls) add(c.get());
+        add(mCornerResizer.get());
+        region = dirty.Intersect(GetBounds());
+        if (region.Empty()) {
+            // Hidden or off-screen changes still count as drawn.
+            if (mBackground) mBackground->SetClean();
+            for (auto& c : mControls) c->SetClean();
+            if (mCornerResizer) mCornerResizer->SetClean();
+            return;
+        }
+    }
+
+    FrameInfo frame;
+    frame.pixelWidth = WindowWidth();
+    frame.pixelHeight = WindowHeight();
+    frame.scale = mScale;
+    frame.clipped = onlyDirty;
+    frame.clip = region;
+    if (mBackend) mBackend->BeginFrame(frame);
+    if (mBackground) DrawControl(*mBackground, region, onlyDirty);
+    for (auto& c : mControls) DrawControl(*c, region, onlyDirty);
+    if (mCornerResizer) DrawControl(*mCornerResizer, region, onlyDirty);
+    if (mBackend) mBackend->EndFrame();
+}
+
+void IGraphics::FillRect(const IColor& color, const IRECT& bounds, const IBlend* blend) {
+    if (mBackend) mBackend->FillRect(color, bounds, Resolve(blend));
+}
+
+void IGraphics::DrawRect(const IColor& color, const IRECT& bounds, float thickness, const IBlend* blend) {
+    if (mBackend) mBackend->DrawRect(color, bounds, thickness, Resolve(blend));
+}
+
+void IGraphics::DrawLine(const IColor& color, float x1, float y1, float x2, float y2, float thickness,
+                         const IBlend* blend) {
+    if (mBackend) mBackend->DrawLine(color, x1, y1, x2, y2, thickness, Resolve(blend));
+}
+
+void IGraphics::DrawDottedLine(const IColor& color, float x1, float y1, float x2, float y2, float thickness,
+                               float dashLength, const IBlend* blend) {
+    if (mBackend) mBackend->DrawDottedLine(color, x1, y1, x2, y2, thickness, dashLength, Resolve(blend));
+}
+
+void IGraphics::FillCircle(const IColor& color, float cx, float cy, float r, const IBlend* blend) {
+    if (mBackend) mBackend->FillCircle(color, cx, cy, r, Resolve(blend));
+}
+
+void IGraphics::FillArc(const IColor& color, float cx, float cy, float r, float a1, float a2,
+                        const IBlend* blend) {
+    if (mBackend) mBackend->FillArc(color, cx, cy, r, a1, a2, Resolve(blend));
+}
+
+void IGraphics::DrawText(const IText& text, std::string_view str, const IRECT& bounds, const IBlend* blend) {
+    if (!mBackend || str.empty()) return;
+    const LoadedFont* font = mFonts->Find(text.mFont);
+    if (!font) font = mFonts->Find(DEFAULT_FONT);
+    mBackend->DrawText(text, str, bounds, Resolve(blend), font);
+}
+
+} // namespace iplug::igraphics

@@ -1,0 +1,122 @@
+#include "platform/framework/IControlMessageReceiver.h"
+#include "platform/framework/IHostCallbacks.h"
+#include "platform/framework/IdleTimer.h"
+#include "tests/framework/TestPlugin.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using testplugin::TestPlugin;
+
+namespace {
+
+struct Receiver : iplug::IControlMessageReceiver {
+    void OnMessageFromDelegate(int ctrlTag, int msgTag, int dataSize, const void* data) override
+    {
+        tags.push_back(ctrlTag * 100 + msgTag);
+        bytes.assign(static_cast<const char*>(data), static_cast<size_t>(dataSize));
+    }
+    std::vector<int> tags;
+    std::string bytes;
+};
+
+TEST(ControlMessages, DeliveredSynchronouslyOrDropped)
+{
+    TestPlugin p;
+    Receiver r;
+    const char payload[] = "abc";
+    EXPECT_FALSE(p.SendControlMsgFromDelegate(1, 2, 3, payload)); // nobody attached
+    p.AttachControlMessageReceiver(&r);
+    EXPECT_TRUE(p.SendControlMsgFromDelegate(1, 2, 3, payload));
+    EXPECT_EQ(r.tags, std::vector<int>{102});
+    EXPECT_EQ(r.bytes, "abc");
+    EXPECT_FALSE(p.SendControlMsgFromDelegate(0, 0, 4, nullptr)); // unusable
+    EXPECT_FALSE(p.SendControlMsgFromDelegate(0, 0, -1, payload));
+    Receiver other;
+    p.DetachControlMessageReceiver(&other); // not the attached one: no effect
+    EXPECT_TRUE(p.SendControlMsgFromDelegate(2, 0, 0, nullptr));
+    p.DetachControlMessageReceiver(&r);
+    EXPECT_FALSE(p.SendControlMsgFromDelegate(1, 2, 3, payload));
+    EXPECT_EQ(r.tags.size(), 2u);
+}
+
+struct Host : iplug::IHostCallbacks {
+    void BeginEdit(int idx) override { calls.push_back("begin " + std::to_string(idx)); }
+    void PerformEdit(int idx, double v) override
+    {
+        calls.push_back("perform " + std::to_string(idx) + " " + std::to_string(v));
+    }
+    void EndEdit(int idx) override { calls.push_back("end " + std::to_string(idx)); }
+    void ParameterDetailsChanged() override { calls.push_back("details"); }
+    void SetDirty(bool dirty) override { calls.push_back(dirty ? "dirty" : "clean"); }
+    std::vector<std::string> calls;
+};
+
+TEST(HostCallbacks, EditsFromTheEditorReachPluginAndHost)
+{
+    TestPlugin p;
+    p.InformHostOfParameterDetailsChange(); // no host yet: nothing happens
+    Host host;
+    p.SetHostCallbacks(&host);
+    p.BeginInformHostOfParamChangeFromUI(2);
+    p.SendParameterValueFromUI(2, 0.25);
+    p.EndInformHostOfParamChangeFromUI(2);
+    p.SendParameterValueFromUI(9, 0.25); // unknown: nothing
+    p.InformHostOfParameterDetailsChange();
+    p.SetDirty(false);
+    const std::vector<std::string> expected{"begin 2", "perform 2 0.250000", "end 2", "details", "clean"};
+    EXPECT_EQ(host.calls, expected);
+    EXPECT_EQ(p.GetParam(2)->Value(), -85);
+    EXPECT_EQ(p.paramChanges[2], 1);
+}
+
+TEST(IdleTimer, TicksUntilStoppedAndRestarts)
+{
+    std::mutex m;
+    std::condition_variable cv;
+    int ticks = 0;
+    std::thread::id tickThread;
+    iplug::IdleTimer timer;
+    auto waitFor = [&](int n) {
+        std::unique_lock lock(m);
+        // A generous bound only against a hang; no timing is asserted.
+        return cv.wait_for(lock, std::chrono::seconds(20), [&] { return ticks >= n; });
+    };
+    timer.Start(std::chrono::milliseconds(1), [&] {
+        std::lock_guard lock(m);
+        ++ticks;
+        tickThread = std::this_thread::get_id();
+        cv.notify_all();
+    });
+    EXPECT_TRUE(timer.IsRunning());
+    ASSERT_TRUE(waitFor(3));
+    timer.Stop();
+    EXPECT_FALSE(timer.IsRunning());
+    int stoppedAt = 0;
+    {
+        std::lock_guard lock(m);
+        stoppedAt = ticks;
+        EXPECT_NE(tickThread, std::this_thread::get_id());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    {
+        std::lock_guard lock(m);
+        EXPECT_EQ(ticks, stoppedAt); // joined: no tick after Stop
+    }
+    timer.Start(std::chrono::milliseconds(1), [&] {
+        std::lock_guard lock(m);
+        ++ticks;
+        cv.notify_all();
+    });
+    EXPECT_TRUE(waitFor(stoppedAt + 2));
+    timer.Stop();
+    timer.Stop(); // twice is harmless
+}
+
+} // namespace
