@@ -45,6 +45,9 @@ public:
 int main(int argc, char** argv) {
     Bench::registerFftBenchmarks();
     Bench::registerDecimateBenchmarks();
+#if SPECTRINE_BENCH_EDITOR
+    Bench::registerEditorBenchmarks();
+#endif
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -21,10 +21,13 @@ inline std::vector<Ratio> ratios() {
         {"fft_complex_512", "spectrine", "kissfft"},
         {"decimate_cascade", "spectrine", "plain"},
         {"decimate_cascade", "silence_after_tone", "spectrine"},
+        {"editor_frame", "scale_2", "scale_1"},
     };
 }
 
 void registerFftBenchmarks();
 void registerDecimateBenchmarks();
+// Only when the editor and its fonts are part of the build.
+void registerEditorBenchmarks();
 
 } // namespace Bench

@@ -11,12 +11,14 @@ foreach(line
     "ratio fft_complex_512 spectrine/fftw "
     "ratio fft_complex_512 spectrine/kissfft "
     "ratio decimate_cascade spectrine/plain "
-    "ratio decimate_cascade silence_after_tone/spectrine ")
-  string(FIND "${output}" "${line}" at)
+    "ratio decimate_cascade silence_after_tone/spectrine "
+    ${EXTRA_RATIOS})
+  string(STRIP "${line}" line)
+  string(FIND "${output}" "${line} " at)
   if(at EQUAL -1)
     message(FATAL_ERROR "missing '${line}' in the output:\n${output}")
   endif()
-  string(REGEX MATCH "${line}[0-9]+\\.[0-9]+" value "${output}")
+  string(REGEX MATCH "${line} [0-9]+\\.[0-9]+" value "${output}")
   if(value STREQUAL "")
     message(FATAL_ERROR "'${line}' has no value:\n${output}")
   endif()
