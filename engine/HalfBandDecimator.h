@@ -12,7 +12,10 @@
 // and at least 61 dB of attenuation from 0.26 to 0.5. It is a causal IIR
 // filter with non-linear phase: its group delay is about 2.4 input samples at
 // low frequencies and grows to about 25 at the passband edge.
-// Cost: six section steps (one multiply each) per output sample.
+// Cost: six section steps (one multiply each) per output sample. Each step
+// depends on the section's previous output, so block mode runs the six
+// recursions side by side (processBlock); processBlockPlain keeps the
+// one-section-at-a-time order as the reference.
 //
 // Two modes share the six sections:
 //  - block mode (processBlock): whole blocks of even length; output m of a
