@@ -83,8 +83,8 @@ std::unique_ptr<const FftPlan> makePlan(FftKind kind) {
     if (kind == FftKind::Real) {
         const double* split = plan->splitTable();
         for (int32_t k = 0; k < 128; ++k) {
-            lanesTable[6 * groups + k] = split[2 * k];
-            lanesTable[6 * groups + 128 + k] = split[2 * k + 1];
+            lanesTable[6 * groups + k] = 0.5 * split[2 * k];
+            lanesTable[6 * groups + 128 + k] = 0.5 * split[2 * k + 1];
         }
     }
     return plan;

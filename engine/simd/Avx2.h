@@ -48,6 +48,14 @@ inline void storeJoined(double* p, Lanes re, Lanes im) noexcept {
     _mm256_storeu_pd(p + 4, _mm256_permute2f128_pd(lo, hi, 0x31));
 }
 
+// The same four values stored in reverse order (lane 3 first).
+inline void storeJoinedReversed(double* p, Lanes re, Lanes im) noexcept {
+    const __m256d lo = _mm256_unpacklo_pd(re.v, im.v);  // r0 i0 r2 i2
+    const __m256d hi = _mm256_unpackhi_pd(re.v, im.v);  // r1 i1 r3 i3
+    _mm256_storeu_pd(p, _mm256_permute2f128_pd(hi, lo, 0x31));      // r3 i3 r2 i2
+    _mm256_storeu_pd(p + 4, _mm256_permute2f128_pd(hi, lo, 0x20));  // r1 i1 r0 i0
+}
+
 // 4 x 4 transpose: afterwards a holds lane 0 of the four inputs, b lane 1, ...
 inline void transpose(Lanes& a, Lanes& b, Lanes& c, Lanes& d) noexcept {
     const __m256d ab0 = _mm256_unpacklo_pd(a.v, b.v);  // a0 b0 a2 b2

@@ -44,6 +44,14 @@ inline void storeJoined(double* p, Lanes re, Lanes im) noexcept {
     _mm_storeu_pd(p + 6, _mm_unpackhi_pd(re.hi, im.hi));
 }
 
+// The same four values stored in reverse order (lane 3 first).
+inline void storeJoinedReversed(double* p, Lanes re, Lanes im) noexcept {
+    _mm_storeu_pd(p, _mm_unpackhi_pd(re.hi, im.hi));
+    _mm_storeu_pd(p + 2, _mm_unpacklo_pd(re.hi, im.hi));
+    _mm_storeu_pd(p + 4, _mm_unpackhi_pd(re.lo, im.lo));
+    _mm_storeu_pd(p + 6, _mm_unpacklo_pd(re.lo, im.lo));
+}
+
 // 4 x 4 transpose: afterwards a holds lane 0 of the four inputs, b lane 1, ...
 inline void transpose(Lanes& a, Lanes& b, Lanes& c, Lanes& d) noexcept {
     const Lanes ta{_mm_unpacklo_pd(a.lo, b.lo), _mm_unpacklo_pd(c.lo, d.lo)};

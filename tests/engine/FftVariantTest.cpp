@@ -94,8 +94,10 @@ TEST(FftVariants, EveryAvailableVariantMatchesThePlainTransform) {
                 }
                 EXPECT_TRUE(std::equal(x.begin(), x.end(), in.begin())) << "input changed";
             }
+            char text[32];
+            std::snprintf(text, sizeof text, "%.3g", worst);
             RecordProperty(std::string(Cqt::fftVariantName(variant)) + (kind == FftKind::Real ? "_real" : "_complex"),
-                           std::to_string(worst));
+                           text);
         }
     }
 }
