@@ -45,6 +45,7 @@ public:
 int main(int argc, char** argv) {
     Bench::registerFftBenchmarks();
     Bench::registerDecimateBenchmarks();
+    Bench::registerEngineBenchmarks();
 #if SPECTRINE_BENCH_EDITOR
     Bench::registerEditorBenchmarks();
 #endif

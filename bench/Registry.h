@@ -27,6 +27,7 @@ inline std::vector<Ratio> ratios() {
 
 void registerFftBenchmarks();
 void registerDecimateBenchmarks();
+void registerEngineBenchmarks();
 // Only when the editor and its fonts are part of the build.
 void registerEditorBenchmarks();
 

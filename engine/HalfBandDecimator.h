@@ -13,9 +13,10 @@
 // filter with non-linear phase: its group delay is about 2.4 input samples at
 // low frequencies and grows to about 25 at the passband edge.
 // Cost: six section steps (one multiply each) per output sample. Each step
-// depends on the section's previous output, so block mode runs the six
-// recursions side by side (processBlock); processBlockPlain keeps the
-// one-section-at-a-time order as the reference.
+// depends on the section's previous output, so block mode and runs of
+// per-sample mode run the six recursions side by side (processBlock,
+// processRun); processBlockPlain keeps the one-section-at-a-time order and
+// processSample the one-sample-at-a-time order as references.
 //
 // Two modes share the six sections:
 //  - block mode (processBlock): whole blocks of even length; output m of a
@@ -86,6 +87,13 @@ public:
     // produces 0.5 (A(x) + B(previous x)).
     SampleOutput processSample(double x) noexcept;
 
+    // Audio thread, never blocks. Per-sample mode over a run of samples:
+    // exactly what processSample on input[0], input[1], ... in turn would do
+    // (same outputs bit for bit, same state afterwards), with the produced
+    // outputs written in order to output (room for (count + 1) / 2 values)
+    // and their number returned. Runs the pipelined loop of processBlock.
+    int32_t processRun(const double* input, int32_t count, double* output) noexcept;
+
     // Per-sample mode: false when the next sample starts a pair.
     bool phase = false;
     // 2 pi x transition width, radians per input sample.
@@ -112,6 +120,8 @@ public:
 private:
     // Pairs a block of `count` samples decimates within the buffers.
     int32_t blockPairs(int32_t count) const noexcept;
+    // The pipelined six-section loop shared by processBlock and processRun.
+    void decimatePairs(const double* newer, double carry, int32_t pairs, double* out) noexcept;
 };
 
 } // namespace Cqt

@@ -1,13 +1,15 @@
 // The pipelined block mode of HalfBandDecimator against its plain form
 // (each section over the whole buffer in turn): same outputs and same state,
 // bit for bit, at every awkward block length and across many blocks, alone
-// and inside the input stage's cascade.
+// and inside the input stage's cascade; and the pipelined runs of per-sample
+// mode against feeding one sample at a time.
 
 #include "engine/HalfBandDecimator.h"
 #include "engine/InputStage.h"
 
 #include <gtest/gtest.h>
 
+#include <bitset>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -93,6 +95,41 @@ TEST(DecimatorPipeline, OutOfContractCountsAgreeWithThePlainForm) {
     }
 }
 
+TEST(DecimatorPipeline, RunsEqualSampleBySampleFeeding) {
+    // Runs of every length from 0 to 9, then longer odd and even ones, each
+    // starting in either phase: the run and the one-at-a-time stage must
+    // produce the same outputs and end in the same state, bit for bit.
+    std::vector<int32_t> lengths;
+    for (int32_t c = 0; c <= 9; ++c) lengths.push_back(c);
+    for (const int32_t c : {15, 16, 63, 441, 1000}) lengths.push_back(c);
+    const std::vector<double> x = testSignal(40000, 31u);
+    for (const bool startPhase : {false, true}) {
+        HalfBandDecimator run = blockStage(0), single = blockStage(0);
+        if (startPhase) {
+            (void)run.processSample(0.25);
+            (void)single.processSample(0.25);
+        }
+        std::size_t at = 0;
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            for (const int32_t c : lengths) {
+                std::vector<double> got(static_cast<std::size_t>(c / 2 + 1));
+                const int32_t made = run.processRun(x.data() + at, c, got.data());
+                std::vector<double> expected;
+                for (int32_t i = 0; i < c; ++i) {
+                    const HalfBandDecimator::SampleOutput out = single.processSample(x[at + i]);
+                    if (out.produced) expected.push_back(out.y);
+                }
+                ASSERT_EQ(static_cast<std::size_t>(made), expected.size()) << "run of " << c;
+                for (int32_t i = 0; i < made; ++i) ASSERT_TRUE(sameBits(got[i], expected[i])) << c << " " << i;
+                ASSERT_EQ(run.phase, single.phase) << c;
+                ASSERT_TRUE(sameBits(run.previousInput, single.previousInput)) << c;
+                expectSameState(run, single, c);
+                at += static_cast<std::size_t>(c);
+            }
+        }
+    }
+}
+
 // The input stage's work with every block stage in its plain form: what
 // InputStage::decimateGatheredBlock does, written out with processBlockPlain,
 // for a host rate equal to the base rate (no initial stages).
@@ -100,6 +137,8 @@ struct PlainCascade {
     HalfBandDecimator stages[Cqt::cascadeLength];
     int32_t blockStages = 0;
     std::vector<std::vector<double>> octaves = std::vector<std::vector<double>>(Cqt::octaveCount);
+    // Of the last block: for each per-sample sample, which stages produced.
+    std::vector<std::bitset<Cqt::cascadeLength>> flags;
 
     explicit PlainCascade(const Cqt::InputStage& layout) : blockStages(layout.blockStageCount) {
         for (int32_t s = 0; s < Cqt::cascadeLength; ++s)
@@ -114,10 +153,12 @@ struct PlainCascade {
             n /= 2;
             octaves[s + 1].insert(octaves[s + 1].end(), x, x + n);
         }
+        flags.assign(static_cast<std::size_t>(blockStages < Cqt::cascadeLength ? n : 0), {});
         for (int32_t j = 0; j < (blockStages < Cqt::cascadeLength ? n : 0); ++j) {
             double e = x[j];
             for (int32_t s = blockStages; s < Cqt::cascadeLength; ++s) {
                 const HalfBandDecimator::SampleOutput out = stages[s].processSample(e);
+                flags[static_cast<std::size_t>(j)][static_cast<std::size_t>(s - blockStages)] = out.produced;
                 if (!out.produced) break;
                 octaves[s + 1].push_back(out.y);
                 e = out.y;
@@ -128,11 +169,16 @@ struct PlainCascade {
 
 TEST(DecimatorPipeline, InputStageCascadeEqualsThePlainCascade) {
     // 512 at 48 kHz: all eight stages in block mode, down to blocks of 2;
-    // 480: five block stages, then the per-sample remainder; 4096: long
-    // blocks; 2 and 4: a cascade of mostly per-sample stages.
-    for (const int32_t L : {512, 480, 4096, 4, 2}) {
+    // 480: five block stages, then three per-sample ones on 15 samples;
+    // 4096: long blocks; 2 and 4: mostly per-sample stages; 441 at 44.1 kHz:
+    // an odd block, so all eight stages run per sample.
+    struct SetUp { double rate; int32_t L; };
+    for (const SetUp setUp : {SetUp{48000.0, 512}, {48000.0, 480}, {48000.0, 4096}, {48000.0, 4}, {48000.0, 2},
+                              {44100.0, 441}}) {
+        const int32_t L = setUp.L;
         Cqt::InputStage stage;
-        stage.initialise(48000.0, L, L + 512);
+        stage.initialise(setUp.rate, L, L + 512);
+        ASSERT_EQ(stage.initialStageCount, 0);
         PlainCascade plain(stage);
         std::vector<uint64_t> written(Cqt::octaveCount, 0);
         const int blocks = L >= 480 ? 30 : 600;
@@ -161,6 +207,9 @@ TEST(DecimatorPipeline, InputStageCascadeEqualsThePlainCascade) {
                         << "L " << L << " block " << b << " octave " << o << " sample " << i;
                 written[o] += static_cast<uint64_t>(added);
             }
+            ASSERT_EQ(stage.producedFlags.size(), plain.flags.size()) << "L " << L;
+            for (std::size_t j = 0; j < plain.flags.size(); ++j)
+                ASSERT_EQ(stage.producedFlags[j], plain.flags[j]) << "L " << L << " block " << b << " sample " << j;
         }
         // Every octave received something, so no depth went unchecked.
         for (int o = 0; o < Cqt::octaveCount; ++o) EXPECT_GT(written[o], 0u) << "L " << L << " octave " << o;
