@@ -37,8 +37,10 @@ namespace Cqt {
 // (four-lane loops), the reference the others are tested against; Sse2 runs
 // on every x86-64 processor; Avx2 needs a processor (and system) with AVX2,
 // checked at run time. The vector forms compute the plain form's expressions
-// in the same order, without fused multiply-add; they differ from it by at
-// most the sign of a zero (they skip multiplications by the twiddle 1).
+// in the same order, without fused multiply-add, and so give the same values;
+// the exceptions are the sign of a zero (they skip multiplications by the
+// twiddle 1) and results near the underflow threshold (the real split scales
+// by 0.5 in a different place, exact only for normal numbers).
 enum class FftVariant : int32_t { Plain = 0, Sse2 = 1, Avx2 = 2 };
 
 // "plain", "sse2", "avx2".
