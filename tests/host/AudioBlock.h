@@ -1,7 +1,8 @@
 #pragma once
 // ProcessData for one block of one input and one output bus, in 32- or
 // 64-bit samples, filled with reproducible noise. Outputs start with a
-// pattern no input produces, so untouched outputs show.
+// pattern no input produces, so untouched outputs show. Every channel has a
+// few guard samples past its end that the plug-in must never write.
 
 #include "platform/vst3/abi/Vst3.h"
 
@@ -19,20 +20,24 @@ public:
     static constexpr Steinberg::int32 kSampleSize =
         std::is_same_v<Sample, double> ? Steinberg::Vst::kSample64 : Steinberg::Vst::kSample32;
     static constexpr Sample kUntouched = Sample(1234.5);
+    static constexpr Sample kGuard = Sample(-9876.5);
+    static constexpr std::size_t kGuardLength = 16;
 
     AudioBlock(const AudioBlock&) = delete;
     AudioBlock& operator=(const AudioBlock&) = delete;
 
-    AudioBlock(int channels, int frames, uint32_t seed = 1)
-        : inputs(static_cast<std::size_t>(channels), std::vector<Sample>(static_cast<std::size_t>(frames))),
-          outputs(static_cast<std::size_t>(channels),
-                  std::vector<Sample>(static_cast<std::size_t>(frames), kUntouched))
+    AudioBlock(int channels, int frameCount, uint32_t seed = 1)
+        : frames(static_cast<std::size_t>(frameCount)),
+          inputs(static_cast<std::size_t>(channels), std::vector<Sample>(frames + kGuardLength, kGuard)),
+          outputs(static_cast<std::size_t>(channels), std::vector<Sample>(frames + kGuardLength, kGuard))
     {
         std::mt19937 random(seed);
         std::uniform_real_distribution<double> noise(-1.0, 1.0);
         for (auto& channel : inputs)
-            for (auto& sample : channel)
-                sample = static_cast<Sample>(noise(random));
+            for (std::size_t k = 0; k < frames; ++k)
+                channel[k] = static_cast<Sample>(noise(random));
+        for (auto& channel : outputs)
+            std::fill_n(channel.begin(), frames, kUntouched);
         for (auto& channel : inputs)
             inputPointers.push_back(channel.data());
         for (auto& channel : outputs)
@@ -42,28 +47,47 @@ public:
         data = {};
         data.processMode = Steinberg::Vst::kRealtime;
         data.symbolicSampleSize = kSampleSize;
-        data.numSamples = frames;
+        data.numSamples = frameCount;
         data.numInputs = 1;
         data.numOutputs = 1;
         data.inputs = &inputBus;
         data.outputs = &outputBus;
     }
 
-    // Every output channel equals its input channel bit for bit.
+    // Every output channel equals its input channel bit for bit (guards
+    // included, so nothing past the block was written either).
     bool passedThrough() const
     {
         for (std::size_t c = 0; c < inputs.size(); ++c)
-            if (!inputs[c].empty() && std::memcmp(inputs[c].data(), outputs[c].data(), inputs[c].size() * sizeof(Sample)) != 0)
+            if (std::memcmp(inputs[c].data(), outputs[c].data(), inputs[c].size() * sizeof(Sample)) != 0)
                 return false;
-        return true;
+        return guardsIntact();
     }
 
     bool outputsUntouched() const
     {
         for (const auto& channel : outputs)
-            for (Sample sample : channel)
-                if (sample != kUntouched)
+            for (std::size_t k = 0; k < frames; ++k)
+                if (channel[k] != kUntouched)
                     return false;
+        return guardsIntact();
+    }
+
+    bool silent(std::size_t channel) const
+    {
+        for (std::size_t k = 0; k < frames; ++k)
+            if (outputs[channel][k] != Sample(0))
+                return false;
+        return true;
+    }
+
+    bool guardsIntact() const
+    {
+        for (const auto* side : {&inputs, &outputs})
+            for (const auto& channel : *side)
+                for (std::size_t k = frames; k < channel.size(); ++k)
+                    if (channel[k] != kGuard)
+                        return false;
         return true;
     }
 
@@ -75,6 +99,7 @@ public:
     }
     bool inPlaceKeptInput() const { return expected == inputs; }
 
+    std::size_t frames;
     std::vector<std::vector<Sample>> inputs;
     std::vector<std::vector<Sample>> outputs;
     std::vector<std::vector<Sample>> expected;

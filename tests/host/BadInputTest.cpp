@@ -145,9 +145,8 @@ TEST_F(BadBlocks, NullBusArraysAndChannelPointers)
         EXPECT_EQ(plugin->processor->process(block.data), kResultOk);
         // Channels count as connected up to the first missing one, so the
         // second output gets either its input or silence.
-        const bool silent = std::all_of(block.outputs[1].begin(), block.outputs[1].end(),
-                                        [](double sample) { return sample == 0.0; });
-        EXPECT_TRUE(block.inputs[1] == block.outputs[1] || silent);
+        EXPECT_TRUE(block.inputs[1] == block.outputs[1] || block.silent(1));
+        EXPECT_TRUE(block.guardsIntact());
     }
     {
         // Bus counts without arrays, and arrays without counts.
@@ -379,6 +378,35 @@ TEST_F(BadState, MisbehavingStreams)
     EXPECT_EQ(plugin->component->setState(nullptr), kInvalidArgument);
     EXPECT_EQ(plugin->component->getState(nullptr), kInvalidArgument);
     EXPECT_NE(plugin->controller->setComponentState(nullptr), kResultOk);
+}
+
+} // namespace
+
+namespace {
+
+using namespace TestHost;
+
+TEST_F(BadInput, NonFiniteValuesInConversions)
+{
+    ASSERT_EQ(plugin->initialize(), kResultOk);
+    IEditController* c = plugin->controller;
+    const double nan = std::nan("");
+    for (ParamID id = 0; id < 4; ++id) {
+        SCOPED_TRACE(id);
+        ParameterInfo info{};
+        ASSERT_EQ(c->getParameterInfo(static_cast<int32>(id), info), kResultOk);
+        for (double odd : {nan, double(INFINITY), -double(INFINITY), 1e300, -1e300}) {
+            SCOPED_TRACE(odd);
+            const double plain = c->normalizedParamToPlain(id, odd);
+            EXPECT_TRUE(std::isfinite(plain));
+            const double normalized = c->plainParamToNormalized(id, odd);
+            EXPECT_TRUE(normalized >= 0.0 && normalized <= 1.0);
+            String128 text{};
+            if (c->getParamStringByValue(id, odd, text) == kResultOk) {
+                EXPECT_FALSE(toAscii(text, 128).empty());
+            }
+        }
+    }
 }
 
 } // namespace

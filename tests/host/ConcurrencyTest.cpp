@@ -129,3 +129,31 @@ TEST(Concurrency, AudioAndUserInterfaceThreadsAtOnce)
 }
 
 } // namespace
+
+namespace {
+
+using namespace TestHost;
+
+TEST(Concurrency, FactoryFromManyThreadsIsOneObject)
+{
+    REQUIRE_MODULE();
+    constexpr int kThreads = 8;
+    std::vector<IPluginFactory*> seen(kThreads, nullptr);
+    std::latch start(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            seen[static_cast<std::size_t>(t)] = Module::instance().factory();
+        });
+    for (auto& thread : threads)
+        thread.join();
+    for (IPluginFactory* factory : seen) {
+        ASSERT_NE(factory, nullptr);
+        EXPECT_EQ(factory, seen[0]);
+    }
+    for (IPluginFactory* factory : seen)
+        factory->release();
+}
+
+} // namespace

@@ -69,6 +69,30 @@ TEST_F(Lifecycle, UnknownInterfacesAreRefusedWithNull)
         EXPECT_EQ(plugin->component->queryInterface(iid.data(), &object), kNoInterface);
         EXPECT_EQ(object, nullptr);
     }
+    // Interfaces hosts ask for that a single-object effect may or may not
+    // offer: either a working pointer to the same object or a clean refusal.
+    const Uid optional[] = {IEditController2::iid, IConnectionPoint::iid, IUnitInfo::iid,
+                            makeUid(0xDF0FF9F7, 0x49B74669, 0xB63AB732, 0x7ADBF5E5),  // IMidiMapping
+                            makeUid(0x309ECE78, 0xEB7D4FAE, 0x8B2225D9, 0x09FD08B6)}; // IAudioPresentationLatency
+    void* identity = nullptr;
+    ASSERT_EQ(plugin->component->queryInterface(FUnknown::iid.data(), &identity), kResultOk);
+    for (const Uid& iid : optional) {
+        void* object = reinterpret_cast<void*>(1);
+        const tresult result = plugin->component->queryInterface(iid.data(), &object);
+        if (result == kResultOk) {
+            ASSERT_NE(object, nullptr);
+            void* back = nullptr;
+            ASSERT_EQ(static_cast<FUnknown*>(object)->queryInterface(FUnknown::iid.data(), &back), kResultOk);
+            EXPECT_EQ(back, identity);
+            static_cast<FUnknown*>(back)->release();
+            static_cast<FUnknown*>(object)->release();
+        } else {
+            EXPECT_EQ(result, kNoInterface);
+            EXPECT_EQ(object, nullptr);
+        }
+    }
+    static_cast<FUnknown*>(identity)->release();
+
     void* object = reinterpret_cast<void*>(1);
     EXPECT_NE(plugin->component->queryInterface(nullptr, &object), kResultOk);
     EXPECT_NE(plugin->component->queryInterface(IComponent::iid.data(), nullptr), kResultOk);
@@ -186,6 +210,8 @@ protected:
         for (int frames : {1, 2, 3, 17, 64, 255, 511, 512, 1, 0, 333}) {
             SCOPED_TRACE(frames);
             AudioBlock<Sample> block(channels, frames, seed++);
+            // Hosts switch between real-time and prefetch without a new set-up.
+            block.data.processMode = frames % 2 == 0 ? kRealtime : kPrefetch;
             ASSERT_EQ(plugin->processor->process(block.data), kResultOk);
             EXPECT_TRUE(block.passedThrough());
         }
@@ -569,6 +595,33 @@ TEST_F(Lifecycle, OnlyTheEditorViewIsOffered)
         EXPECT_EQ(view->getSize(&rect), kResultOk);
         EXPECT_EQ(view->release(), 0u);
     }
+}
+
+} // namespace
+
+namespace {
+
+using namespace TestHost;
+
+TEST_F(Lifecycle, ChannelOneSurvivesARestoreWithOneInput)
+{
+    // Two inputs, then one: each change of the count rebuilds the list once
+    // the handler is installed, so the second rebuild saw one input.
+    plugin->start(2, kSample32, 64);
+    plugin->handler.clearCalls();
+    AudioBlock<float> stereo(2, 64, 49);
+    ASSERT_EQ(plugin->processor->process(stereo.data), kResultOk);
+    ASSERT_TRUE(waitForCall(plugin->handler, "dirty 0"));
+    AudioBlock<float> mono(1, 64, 50);
+    ASSERT_EQ(plugin->processor->process(mono.data), kResultOk);
+    ASSERT_TRUE(waitForCall(plugin->handler, "dirty 0", 2));
+    // The range is 0 to 1 whatever the input count, so 1 is kept.
+    ASSERT_EQ(plugin->loadState(encodeState({440.0, 1.0, -50.0, 10.0}, 0)), kResultOk);
+    EXPECT_EQ(decodeState(plugin->state()).values[1], 1.0);
+    EXPECT_EQ(plugin->controller->getParamNormalized(plugin->id("Channel")), 1.0);
+    AudioBlock<float> after(1, 64, 51);
+    ASSERT_EQ(plugin->processor->process(after.data), kResultOk);
+    EXPECT_TRUE(after.passedThrough());
 }
 
 } // namespace

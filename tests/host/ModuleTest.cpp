@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/utsname.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -48,6 +50,20 @@ TEST(Module, ExportsTheEntryPointsAndNothingOfItsOwnElse)
         EXPECT_TRUE(standardLibrary || std::find(allowed.begin(), allowed.end(), name) != allowed.end())
             << "exported: " << name;
     }
+}
+
+TEST(Module, SitsInTheLinuxBundleLayout)
+{
+    REQUIRE_MODULE();
+    // Hosts derive the binary's path from the bundle: NAME.vst3/Contents/
+    // <machine>-linux/NAME.so.
+    utsname machine{};
+    ASSERT_EQ(uname(&machine), 0);
+    const std::string expected =
+        std::string("Spectrine.vst3/Contents/") + machine.machine + "-linux/Spectrine.so";
+    const std::string& path = Module::instance().path();
+    ASSERT_GE(path.size(), expected.size());
+    EXPECT_EQ(path.substr(path.size() - expected.size()), expected) << path;
 }
 
 TEST(Module, FactoryIsSharedAndCountsItsReferences)
