@@ -23,8 +23,8 @@
 // blocks: its 8 KB of scratch is on the calling thread's stack. The variant
 // (below) is chosen once, at construction. Input and
 // output must not overlap; the input is not modified. Callers allocate
-// both with 64-byte alignment (the plain code does not depend on it, a
-// vectorised one will).
+// both with 64-byte alignment (whole cache lines; no variant relies on it
+// for correctness).
 
 #include "engine/FftPlan.h"
 
