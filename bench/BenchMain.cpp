@@ -1,13 +1,16 @@
 // spectrine-bench: runs every benchmark in one process, then prints one
 // "ratio NAME A/B VALUE" line per comparison, from the CPU time per iteration
 // measured in this run (the smallest, when repetitions are asked for: the
-// run least disturbed by anything else on the machine).
+// run least disturbed by anything else on the machine). Options: those of
+// Google Benchmark, and --instance_seconds=S for the real-time stretch of
+// each instance_cpu benchmark (default 10).
 
 #include "bench/Registry.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -30,7 +33,10 @@ public:
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (run.run_type != Run::RT_Iteration && !median) continue;
             const std::string name = run.run_name.function_name;
-            const double seconds = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const auto percent = run.counters.find("cpu_percent");
+            const double seconds = percent != run.counters.end()
+                                       ? percent->second.value
+                                       : run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             auto found = times.find(name);
             if (found == times.end() || seconds < found->second) times[name] = seconds;
         }
@@ -43,11 +49,28 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+    // Our own option, taken out before the library sees the rest.
+    const std::string secondsOption = "--instance_seconds=";
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument.rfind(secondsOption, 0) == 0)
+            Bench::setInstanceSeconds(std::atof(argument.c_str() + secondsOption.size()));
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+
     Bench::registerFftBenchmarks();
     Bench::registerDecimateBenchmarks();
     Bench::registerEngineBenchmarks();
 #if SPECTRINE_BENCH_EDITOR
     Bench::registerEditorBenchmarks();
+#endif
+#if SPECTRINE_BENCH_PLUGIN
+    Bench::registerPluginBenchmarks();
+#else
+    (void)Bench::setInstanceSeconds;
 #endif
 
     benchmark::Initialize(&argc, argv);
