@@ -82,7 +82,8 @@ int IEditOverlayControl::ItemAt(float x, float y) const {
     return -1;
 }
 
-void IEditOverlayControl::Commit(const std::string& text) {
+void IEditOverlayControl::Commit(std::string text) {
+    // Copied: closing clears what it came from.
     const int paramIdx = mParamIdx;
     IGraphics* ui = GetUI();
     Close();

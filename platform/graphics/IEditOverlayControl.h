@@ -57,7 +57,7 @@ public:
 
 private:
     int ItemAt(float x, float y) const;
-    void Commit(const std::string& text);
+    void Commit(std::string text);
     void Close();
 
     IRECT mGraphicsBounds;

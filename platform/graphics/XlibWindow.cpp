@@ -468,6 +468,10 @@ void XlibWindow::ProcessEvents() {
     if (w.Usable()) XFlush(w.display);
 }
 
+void XlibWindow::Sync() {
+    if (mImpl->Usable()) XSync(mImpl->display, False);
+}
+
 void XlibWindow::Redraw(bool onlyDirty) {
     Impl& w = *mImpl;
     if (!w.Drawable() || !w.graphics) return;

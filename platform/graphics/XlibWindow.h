@@ -54,6 +54,9 @@ public:
     unsigned long WindowId() const;
     // Handles every event the connection has queued (does not block).
     void ProcessEvents();
+    // Waits until the server has handled every request sent so far (so that
+    // another connection reads the window as drawn).
+    void Sync();
     // One frame: the dirty controls only, or everything.
     void Redraw(bool onlyDirty = true);
     // Sets the context's scale and makes the window its window size.
