@@ -295,6 +295,8 @@ tresult PLUGIN_API PlugView::attached(void* parent, FIDString type)
         mWindow = std::move(window);
         mCaptionTexts.clear();
         mDelegate->SetGraphics(mGraphics.get());
+        // Never more frames per second than the context asks for.
+        mFrameIntervalMs = std::max(1, (1000 + mGraphics->FPS() - 1) / mGraphics->FPS());
 
         // From here the idle callback runs where the editor runs, and only there.
         mInstance.HandIdleToEditor();
@@ -379,7 +381,7 @@ bool PlugView::RegisterWithRunLoop()
     const int fd = mWindow->ConnectionFd();
     const bool events = fd >= 0 && mRunLoop->registerEventHandler(&mEventHandler, fd) == kResultOk;
     const bool idle = events && mRunLoop->registerTimer(&mIdleTimer, kIdleIntervalMs) == kResultOk;
-    const bool frames = idle && mRunLoop->registerTimer(&mFrameTimer, kFrameIntervalMs) == kResultOk;
+    const bool frames = idle && mRunLoop->registerTimer(&mFrameTimer, static_cast<Linux::TimerInterval>(mFrameIntervalMs)) == kResultOk;
     if (frames)
         return true;
     if (idle)
@@ -444,7 +446,7 @@ void PlugView::RunOwnThread()
 {
     using Clock = std::chrono::steady_clock;
     const auto idleInterval = std::chrono::milliseconds(kIdleIntervalMs);
-    const auto frameInterval = std::chrono::milliseconds(kFrameIntervalMs);
+    const auto frameInterval = std::chrono::milliseconds(mFrameIntervalMs);
     auto nextIdle = Clock::now() + idleInterval;
     auto nextFrame = Clock::now() + frameInterval;
     const int xfd = mWindow ? mWindow->ConnectionFd() : -1;

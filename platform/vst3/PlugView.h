@@ -7,8 +7,9 @@
 //
 // Events and timers: with the run loop the host's IPlugFrame offers, the X
 // connection's descriptor is an event handler, a 20 ms timer runs the idle
-// callback (the plug-in's queues drained into the displays) and a 17 ms
-// timer (up to 60 frames per second) redraws the dirty controls, all on the
+// callback (the plug-in's queues drained into the displays) and a frame
+// timer at the context's rate (17 ms for 60 frames per second, rounded so as
+// never to exceed it) redraws the dirty controls, all on the
 // host's user-interface thread. Without a run loop an editor thread of the
 // view's own owns the X connection and does all three; host calls that
 // touch the window then reach it through a small request box. Either way
@@ -50,7 +51,6 @@ class PluginInstance;
 class PlugView final : public Steinberg::IPlugView, public Steinberg::IPlugViewContentScaleSupport {
 public:
     static constexpr int kIdleIntervalMs = 20;
-    static constexpr int kFrameIntervalMs = 17; // at most 60 frames per second
 
     // Holds a reference to the instance. Starts with one reference.
     explicit PlugView(PluginInstance& instance);
@@ -144,6 +144,7 @@ private:
     IdleTimerHandler mIdleTimer;
     FrameTimerHandler mFrameTimer;
 
+    int mFrameIntervalMs = 17; // set from the context's frame rate at attachment
     Steinberg::IPlugFrame* mFrame = nullptr;
     Steinberg::Linux::IRunLoop* mRunLoop = nullptr;
     Mode mMode = Mode::Detached;

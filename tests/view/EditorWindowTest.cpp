@@ -289,7 +289,8 @@ protected:
         e.xbutton.state = state;
         e.xbutton.same_screen = True;
         XSendEvent(display, plug->WindowId(), False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
-        XFlush(display);
+        // Once the server answered us it has passed the event on.
+        XSync(display, False);
     }
     void SendMotion(int x, int y)
     {
@@ -303,14 +304,14 @@ protected:
         e.xmotion.state = Button1Mask;
         e.xmotion.same_screen = True;
         XSendEvent(display, plug->WindowId(), False, PointerMotionMask, &e);
-        XFlush(display);
+        XSync(display, False);
     }
     void Click(float baseX, float baseY)
     {
         const float s = plug->Graphics()->GetDrawScale();
         SendButton(ButtonPress, int(baseX * s), int(baseY * s));
         SendButton(ButtonRelease, int(baseX * s), int(baseY * s), Button1Mask);
-        runLoop.PumpUntil([] { return false; }, 0); // nothing to wait for: a few turns
+        Turns(3);
     }
     void Type(KeySym key)
     {
@@ -322,7 +323,14 @@ protected:
         e.xkey.keycode = XKeysymToKeycode(display, key);
         e.xkey.same_screen = True;
         XSendEvent(display, plug->WindowId(), False, KeyPressMask, &e);
-        XFlush(display);
+        XSync(display, False);
+    }
+    // Turns until the loop has fired three more timers: the frame timer runs
+    // more often than the idle one, so at least one of them was a frame.
+    void Frames()
+    {
+        const int target = runLoop.TimerCalls() + 3;
+        runLoop.PumpUntil([&] { return runLoop.TimerCalls() >= target; });
     }
     void Turns(int n)
     {
@@ -496,6 +504,7 @@ TEST_F(EditorWindow, TuningCaptionTakesATypedValue)
     Attach();
     const auto ui = std::this_thread::get_id();
     Click(817, 11); // the "Tuning" caption
+    ASSERT_TRUE(runLoop.PumpUntil([&] { return Overlay().IsOpen(); }));
     ASSERT_EQ(Overlay().Mode(), IEditOverlayControl::EMode::TextEntry);
     EXPECT_EQ(Overlay().GetEntryText(), "440.00");
     Turns(2);
@@ -503,8 +512,7 @@ TEST_F(EditorWindow, TuningCaptionTakesATypedValue)
     instance->handler.Clear();
     for (KeySym k : {XK_4, XK_3, XK_2})
         Type(k);
-    Turns(3);
-    EXPECT_EQ(Overlay().GetEntryText(), "432");
+    EXPECT_TRUE(runLoop.PumpUntil([&] { return Overlay().GetEntryText() == "432"; }));
     Type(XK_Return);
     ASSERT_TRUE(runLoop.PumpUntil([&] { return !Overlay().IsOpen(); }));
     EXPECT_EQ(instance->handler.Calls(), (std::vector<std::string>{"begin 0", "perform 0", "end 0"}));
@@ -544,7 +552,7 @@ TEST_F(EditorWindow, TuningCaptionTakesATypedValue)
     // Escape cancels: nothing reaches the host.
     instance->handler.Clear();
     Click(817, 11);
-    ASSERT_TRUE(Overlay().IsOpen());
+    ASSERT_TRUE(runLoop.PumpUntil([&] { return Overlay().IsOpen(); }));
     for (KeySym k : {XK_4, XK_5, XK_0})
         Type(k);
     Type(XK_Escape);
@@ -554,7 +562,7 @@ TEST_F(EditorWindow, TuningCaptionTakesATypedValue)
 
     // Out of range is clamped; a key from the host's onKeyDown works too.
     Click(817, 11);
-    ASSERT_TRUE(Overlay().IsOpen());
+    ASSERT_TRUE(runLoop.PumpUntil([&] { return Overlay().IsOpen(); }));
     for (char16 c : {u'9', u'9', u'9'})
         EXPECT_EQ(view->onKeyDown(c, 0, 0), kResultTrue);
     EXPECT_EQ(view->onKeyDown(u'\r', 0, 0), kResultTrue);
@@ -574,6 +582,7 @@ TEST_F(EditorWindow, ChannelCaptionOpensAMenuOfTheInputs)
     }));
     Turns(3);
     Click(188, 11); // the "Channel" caption
+    ASSERT_TRUE(runLoop.PumpUntil([&] { return Overlay().IsOpen(); }));
     ASSERT_EQ(Overlay().Mode(), IEditOverlayControl::EMode::Menu);
     EXPECT_EQ(Overlay().GetMenuItems(), (std::vector<std::string>{"0", "1"}));
     Turns(2);
@@ -584,27 +593,27 @@ TEST_F(EditorWindow, ChannelCaptionOpensAMenuOfTheInputs)
     instance->handler.Clear();
     const auto item = Overlay().GetItemRECT(1);
     Click(item.MW(), item.MH());
-    EXPECT_FALSE(Overlay().IsOpen());
+    ASSERT_TRUE(runLoop.PumpUntil([&] { return !Overlay().IsOpen(); }));
     EXPECT_EQ(instance->handler.Calls(), (std::vector<std::string>{"begin 1", "perform 1", "end 1"}));
     EXPECT_EQ(PlainValue(1), 1.0);
 
     // A click beside an open menu only closes it.
     Click(188, 11);
-    ASSERT_TRUE(Overlay().IsOpen());
+    ASSERT_TRUE(runLoop.PumpUntil([&] { return Overlay().IsOpen(); }));
     instance->handler.Clear();
     Click(500, 300);
-    EXPECT_FALSE(Overlay().IsOpen());
+    ASSERT_TRUE(runLoop.PumpUntil([&] { return !Overlay().IsOpen(); }));
     EXPECT_TRUE(instance->handler.Calls().empty());
 }
 
 TEST_F(EditorWindow, HostChangesRedrawTheCaptions)
 {
     Attach();
-    Turns(3);
+    Frames();
     const Picture before = Capture();
     ASSERT_EQ(instance->controller->setParamNormalized(0, instance->controller->plainParamToNormalized(0, 450.0)),
               kResultOk);
-    Turns(3); // a frame
+    Frames();
     const Picture after = Capture();
     EXPECT_GT(Compare(before, after, kPixelTolerance).over, 0);
     EXPECT_TRUE(Matches(Compare(after, Raster(), kPixelTolerance), after));
