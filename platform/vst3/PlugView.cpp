@@ -320,14 +320,40 @@ tresult PLUGIN_API PlugView::attached(void* parent, FIDString type)
 
 tresult PLUGIN_API PlugView::removed()
 {
-    if (!mWindow)
+    if (!mWindow || mTeardownPending)
         return kResultFalse;
+    // Callbacks run on this thread only with the host's run loop.
+    if (mMode == Mode::RunLoop && mCallbackDepth > 0) {
+        mTeardownPending = true;
+        return kResultOk;
+    }
     Teardown();
     return kResultOk;
 }
 
+PlugView::CallbackScope::CallbackScope(PlugView& view)
+    : mView(view)
+    , mHoldsReference(view.mMode == Mode::RunLoop)
+{
+    if (mHoldsReference)
+        mView.addRef();
+    ++mView.mCallbackDepth;
+}
+
+PlugView::CallbackScope::~CallbackScope()
+{
+    PlugView& view = mView;
+    const bool holds = mHoldsReference;
+    if (--view.mCallbackDepth == 0 && view.mTeardownPending)
+        view.Teardown();
+    // Last: this may destroy the view.
+    if (holds)
+        view.release();
+}
+
 void PlugView::Teardown()
 {
+    mTeardownPending = false;
     if (mMode == Mode::RunLoop)
         UnregisterFromRunLoop();
     else if (mMode == Mode::OwnThread)
@@ -505,18 +531,22 @@ void PlugView::ApplyRequests()
 
 void PlugView::OnEvents()
 {
-    if (mWindow)
+    CallbackScope scope(*this);
+    if (mWindow && !mTeardownPending)
         mWindow->ProcessEvents();
 }
 
 void PlugView::OnIdleTick()
 {
-    mInstance.RunIdleFromEditor();
+    CallbackScope scope(*this);
+    if (!mTeardownPending)
+        mInstance.RunIdleFromEditor();
 }
 
 void PlugView::OnFrameTick()
 {
-    if (!mWindow || !mGraphics || !mDelegate)
+    CallbackScope scope(*this);
+    if (!mWindow || !mGraphics || !mDelegate || mTeardownPending)
         return;
     // Events Xlib read while we drew wait in its queue, not on the socket.
     OnEvents();

@@ -137,7 +137,22 @@ private:
     void ScaleChanged();
     bool PassKey(igraphics::EEditKey key, char ch);
 
+    // A host may answer a call we make from inside a callback (resizeView
+    // from a drag, a host call from the idle callback) with removed(); the
+    // window and the idle callback are still in use then, so the teardown
+    // waits until the outermost callback returns. On the host's thread the
+    // scope also holds a reference, in case the host releases the view there
+    // too (an editor thread never needs one: the view joins it first).
+    struct CallbackScope {
+        explicit CallbackScope(PlugView& view);
+        ~CallbackScope();
+        PlugView& mView;
+        bool mHoldsReference;
+    };
+
     std::atomic<Steinberg::uint32> mRefCount{1};
+    int mCallbackDepth = 0;
+    bool mTeardownPending = false;
     PluginInstance& mInstance;
 
     EventHandler mEventHandler;

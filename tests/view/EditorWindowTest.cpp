@@ -499,6 +499,23 @@ TEST_F(EditorWindow, CornerResizerAsksTheHostAndTheSizeOutlivesTheView)
     EXPECT_EQ(width, 1650);
 }
 
+TEST_F(EditorWindow, RemovedFromInsideItsOwnCallbackWaitsForIt)
+{
+    Attach();
+    // A host that closes the editor when asked for a new size, while the
+    // view is still handling the drag that asked.
+    bool closed = false;
+    frame.onResize = [&](int, int) { closed = view->removed() == kResultOk; };
+    SendButton(ButtonPress, 1090, 540);
+    SendMotion(1400, 700);
+    ASSERT_TRUE(runLoop.PumpUntil([&] { return closed && plug->Window() == nullptr; }));
+    EXPECT_FALSE(Glue().EditorHoldsIdle());
+    EXPECT_TRUE(Glue().IdleThreadRunning());
+    EXPECT_EQ(runLoop.Timers(), 0u);
+    EXPECT_TRUE(Children().empty());
+    EXPECT_EQ(SocketCount(), baselineSockets);
+}
+
 TEST_F(EditorWindow, TuningCaptionTakesATypedValue)
 {
     Attach();
