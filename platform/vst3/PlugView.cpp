@@ -353,11 +353,12 @@ PlugView::CallbackScope::~CallbackScope()
 
 void PlugView::Teardown()
 {
-    mTeardownPending = false;
     if (mMode == Mode::RunLoop)
         UnregisterFromRunLoop();
     else if (mMode == Mode::OwnThread)
         StopOwnThread();
+    // After the editor's thread is joined: it reads this.
+    mTeardownPending = false;
     const bool wasOpen = mMode != Mode::Detached;
     mMode = Mode::Detached;
     if (mDelegate)
