@@ -22,8 +22,9 @@ namespace iplug::igraphics {
 namespace {
 
 // ---------------------------------------------------------------------------
-// X errors. Xlib has one error handler per process, and its default ends the
-// process. While any of our connections is open our handler is installed: it
+// X errors. Xlib has one error handler and one I/O error handler per process,
+// and their defaults end the process. While any of our connections is open
+// our handlers are installed: the error handler
 // counts errors of our connections and passes every other connection's error
 // to the handler it replaced, so the host's own handling is unchanged. The
 // handler runs inside Xlib on whichever thread made the failing request, so
@@ -34,6 +35,7 @@ constexpr int kMaxConnections = 64;
 std::array<std::atomic<Display*>, kMaxConnections> gConnections{};
 std::array<std::atomic<int>, kMaxConnections> gErrorCounts{};
 std::atomic<XErrorHandler> gPreviousHandler{nullptr};
+std::atomic<XIOErrorHandler> gPreviousIOHandler{nullptr};
 std::mutex gRegistryMutex; // guards registration and the handler swap
 int gRegistered = 0;
 
@@ -48,6 +50,21 @@ int OnXError(Display* display, XErrorEvent* event) {
     return previous ? previous(display, event) : 0;
 }
 
+bool IsOurs(Display* display) {
+    for (int i = 0; i < kMaxConnections; ++i)
+        if (gConnections[std::size_t(i)].load(std::memory_order_acquire) == display) return true;
+    return false;
+}
+
+// A broken connection: Xlib's default handler ends the process. For ours we
+// return, and the connection's exit handler (OnConnectionLost) marks it
+// lost; every other connection gets the handler we replaced.
+int OnXIOError(Display* display) {
+    if (IsOurs(display)) return 0;
+    const XIOErrorHandler previous = gPreviousIOHandler.load(std::memory_order_acquire);
+    return previous ? previous(display) : 0;
+}
+
 // The slot of the connection, or -1 when every slot is taken.
 int RegisterConnection(Display* display) {
     std::lock_guard lock(gRegistryMutex);
@@ -59,6 +76,8 @@ int RegisterConnection(Display* display) {
         if (gRegistered++ == 0) {
             const XErrorHandler previous = XSetErrorHandler(OnXError);
             gPreviousHandler.store(previous == OnXError ? nullptr : previous, std::memory_order_release);
+            const XIOErrorHandler previousIO = XSetIOErrorHandler(OnXIOError);
+            gPreviousIOHandler.store(previousIO == OnXIOError ? nullptr : previousIO, std::memory_order_release);
         }
         return i;
     }
@@ -75,6 +94,9 @@ void UnregisterConnection(int slot) {
         const XErrorHandler current = XSetErrorHandler(gPreviousHandler.load(std::memory_order_acquire));
         if (current != OnXError) XSetErrorHandler(current);
         gPreviousHandler.store(nullptr, std::memory_order_release);
+        const XIOErrorHandler currentIO = XSetIOErrorHandler(gPreviousIOHandler.load(std::memory_order_acquire));
+        if (currentIO != OnXIOError) XSetIOErrorHandler(currentIO);
+        gPreviousIOHandler.store(nullptr, std::memory_order_release);
     }
 }
 

@@ -663,6 +663,40 @@ TEST_F(EditorWindow, BadParentsAndDestroyedParentsAreSurvived)
     EXPECT_EQ(XSetErrorHandler(CountHostErrors), CountHostErrors);
 }
 
+// Xlib ends the process when a connection breaks, unless told otherwise:
+// the test's own connection to the doomed server is told so.
+void KeepGoing(Display*, void*) {}
+int HostIOError(Display*) { return 0; }
+
+TEST_F(EditorWindow, AServerThatGoesAwayDoesNotEndTheHost)
+{
+    Xvfb doomed = Xvfb::StartPrivate();
+    ASSERT_TRUE(doomed.Running()) << doomed.Problem();
+    Display* other = XOpenDisplay(doomed.DisplayName().c_str());
+    ASSERT_NE(other, nullptr);
+    XSetIOErrorExitHandler(other, KeepGoing, nullptr);
+    const Window otherParent = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1100, 550, 0, 0, 0);
+    XMapWindow(other, otherParent);
+    XSync(other, False);
+    // The view connects to $DISPLAY, as it would in the host.
+    const std::string shared = getenv("DISPLAY");
+    setenv("DISPLAY", doomed.DisplayName().c_str(), 1);
+    const tresult attached = view->attached(reinterpret_cast<void*>(otherParent), kPlatformTypeX11EmbedWindowID);
+    setenv("DISPLAY", shared.c_str(), 1);
+    ASSERT_EQ(attached, kResultOk);
+    Frames();
+    doomed.Kill();
+    // The view reads the end of its connection and goes quiet.
+    EXPECT_TRUE(runLoop.PumpUntil([&] { return plug->Window()->IsBroken(); }));
+    Frames();
+    EXPECT_EQ(view->removed(), kResultOk);
+    EXPECT_FALSE(Glue().EditorHoldsIdle());
+    EXPECT_EQ(SocketCount(), baselineSockets + 1); // the test's own connection to it
+    const XIOErrorHandler hostDefault = XSetIOErrorHandler(HostIOError);
+    XCloseDisplay(other);
+    XSetIOErrorHandler(hostDefault);
+}
+
 TEST_F(EditorWindow, WithoutARunLoopTheEditorRunsItsOwnThread)
 {
     Frame bare(nullptr);

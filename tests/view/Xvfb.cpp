@@ -34,7 +34,24 @@ Xvfb& Xvfb::Instance()
     return server;
 }
 
-Xvfb::Xvfb()
+Xvfb::Xvfb(Xvfb&& other) noexcept
+    : mPid(other.mPid)
+    , mDisplay(std::move(other.mDisplay))
+    , mProblem(std::move(other.mProblem))
+{
+    other.mPid = -1;
+}
+
+void Xvfb::Kill()
+{
+    if (mPid > 0) {
+        kill(mPid, SIGKILL);
+        waitpid(mPid, nullptr, 0);
+    }
+    mPid = -1;
+}
+
+Xvfb::Xvfb(bool setDisplay)
 {
     const std::string binary = FindOnPath("Xvfb");
     if (binary.empty()) {
@@ -87,7 +104,8 @@ Xvfb::Xvfb()
         return;
     }
     mDisplay = ":" + number;
-    setenv("DISPLAY", mDisplay.c_str(), 1);
+    if (setDisplay)
+        setenv("DISPLAY", mDisplay.c_str(), 1);
 }
 
 Xvfb::~Xvfb()

@@ -11,7 +11,14 @@ namespace viewtest {
 class Xvfb {
 public:
     // Starts the server once per process; later calls return the same one.
+    // It sets DISPLAY.
     static Xvfb& Instance();
+    // A server of its own (DISPLAY untouched), for a test that ends it.
+    static Xvfb StartPrivate() { return Xvfb(false); }
+    // Ends the server at once, as a crash would.
+    void Kill();
+
+    Xvfb(Xvfb&& other) noexcept;
 
     // False when the binary is missing or the server did not come up;
     // Problem() then says why.
@@ -22,7 +29,7 @@ public:
     ~Xvfb();
 
 private:
-    Xvfb();
+    explicit Xvfb(bool setDisplay = true);
     pid_t mPid = -1;
     std::string mDisplay;
     std::string mProblem;
