@@ -244,18 +244,16 @@ void PlugView::OnResizeDragged(int width, int height)
         if (mFrame->resizeView(this, &rect) == kResultOk)
             return;
     }
-    float user = 1.f;
+    float user = 1.f, scale = 1.f;
     {
         std::lock_guard lock(mSizeMutex);
         mUserScale = ClampScale(float(width) / kBaseWidth) / mContentScale;
         user = mUserScale;
+        scale = DrawScale();
     }
     mInstance.SetLastEditorScale(user);
-    if (mWindow) {
-        std::lock_guard lock(mSizeMutex);
-        const float scale = DrawScale();
+    if (mWindow)
         mWindow->SetScale(scale);
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -300,6 +298,7 @@ tresult PLUGIN_API PlugView::attached(void* parent, FIDString type)
 
         // From here the idle callback runs where the editor runs, and only there.
         mInstance.HandIdleToEditor();
+        mHoldsIdle = true;
         plugin.AttachControlMessageReceiver(mDelegate.get());
         if (RegisterWithRunLoop()) {
             mMode = Mode::RunLoop;
@@ -359,11 +358,11 @@ void PlugView::Teardown()
         StopOwnThread();
     // After the editor's thread is joined: it reads this.
     mTeardownPending = false;
-    const bool wasOpen = mMode != Mode::Detached;
     mMode = Mode::Detached;
     if (mDelegate)
         mInstance.Plugin().DetachControlMessageReceiver(mDelegate.get());
-    if (wasOpen) {
+    if (mHoldsIdle) {
+        mHoldsIdle = false;
         try {
             mInstance.HandIdleBack();
         } catch (...) {

@@ -163,6 +163,7 @@ private:
     Steinberg::IPlugFrame* mFrame = nullptr;
     Steinberg::Linux::IRunLoop* mRunLoop = nullptr;
     Mode mMode = Mode::Detached;
+    bool mHoldsIdle = false; // the instance's idle callback is ours until Teardown
 
     // The user's scale and the host's content scale; the drawing scale is
     // their product, clamped. Read by the editor's thread.
