@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,6 +66,8 @@ Xvfb::Xvfb(bool setDisplay)
     }
     mPid = fork();
     if (mPid == 0) {
+        // Ends with the test, however the test ends.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         close(fds[0]);
         const int devnull = open("/dev/null", O_RDWR);
         if (devnull >= 0) {
