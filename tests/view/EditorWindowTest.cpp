@@ -447,6 +447,8 @@ TEST_F(EditorWindow, FollowsOnSizeAndTheHostsContentScale)
         const Picture raster = Raster();
         const Difference d = Compare(window, raster, kPixelTolerance);
         EXPECT_TRUE(Matches(d, window)) << d.over << " pixels off, largest difference " << d.largest;
+        RecordProperty("largest_channel_difference_" + std::to_string(w), d.largest);
+        RecordProperty("pixels_beyond_tolerance_" + std::to_string(w), static_cast<int>(d.over));
         if (d.over != 0)
             WriteDifference(window, raster, "size-" + std::to_string(w));
     }
