@@ -1,10 +1,11 @@
 // The editor view embedded in an X11 window under Xvfb, driven like a host
 // drives it: a parent window of the test's own, a run loop of its own on the
 // test's thread (the host's user-interface thread), the instance made by the
-// module's factory. Synthetic packets (a C major chord) are sent through the
-// framework's control messages on that thread, as the idle callback does,
-// while a 440 Hz sine is processed so that the analysis feeds the displays
-// too once it produces packets.
+// module's factory. A 440 Hz sine is processed and the analysis feeds the
+// displays through the idle callback, now on the run loop; a build whose
+// processor sends no packets gets a C major chord's packets from the test
+// instead, sent through the framework's control messages on that thread.
+#include "platform/framework/IControlMessageReceiver.h"
 #include "platform/framework/IPlugVST3.h"
 #include "platform/graphics/IEditOverlayControl.h"
 #include "platform/graphics/IGraphics.h"
@@ -24,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -203,6 +205,25 @@ protected:
 
     PluginInstance& Glue() { return *static_cast<PluginInstance*>(instance->controller); }
 
+    // Whether the instance's own idle callback hands out packets once audio
+    // flows: a receiver of the test's listens before any editor is open. It
+    // is called on the instance's idle thread, hence the atomic count.
+    bool ProcessorSendsPackets()
+    {
+        struct Probe : iplug::IControlMessageReceiver {
+            std::atomic<int> packets{0};
+            void OnMessageFromDelegate(int, int, int, const void*) override { ++packets; }
+        } probe;
+        plugin->AttachControlMessageReceiver(&probe);
+        // Bounded by a count, not a clock: 2 s of polling at most.
+        for (int i = 0; i < 200 && probe.packets.load() == 0; ++i) {
+            instance->Feed(0.01);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        plugin->DetachControlMessageReceiver(&probe);
+        return probe.packets.load() > 0;
+    }
+
     void Attach()
     {
         ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID), kResultOk);
@@ -376,6 +397,9 @@ TEST_F(EditorWindow, DrawsWhatTheRasterBackEndDrawsAndHandsTheIdleCallbackOver)
 {
     EXPECT_FALSE(Glue().EditorHoldsIdle());
     EXPECT_TRUE(Glue().IdleThreadRunning());
+    // Asked before the editor opens: the probe takes the receiver's place.
+    const bool live = ProcessorSendsPackets();
+    RecordProperty("packets_from", live ? "processor" : "synthetic chord");
     const auto before = Children();
     Attach();
     EXPECT_EQ(Children().size(), before.size() + 1);
@@ -386,10 +410,13 @@ TEST_F(EditorWindow, DrawsWhatTheRasterBackEndDrawsAndHandsTheIdleCallbackOver)
     EXPECT_TRUE(Glue().EditorHoldsIdle());
     EXPECT_FALSE(Glue().IdleThreadRunning());
 
-    // About a second of audio and packets, between turns of the loop.
+    // About a second of audio, between turns of the loop. Where the
+    // processor makes no packets of its own (an analysis-less build), the
+    // test sends a chord's packets in their place.
     runLoop.PumpFor(std::chrono::milliseconds(1000), [&] {
         instance->Feed(0.012);
-        SendChord(*plugin);
+        if (!live)
+            SendChord(*plugin);
     });
     EXPECT_GT(runLoop.TimerCalls(), 0);
 
@@ -406,7 +433,18 @@ TEST_F(EditorWindow, DrawsWhatTheRasterBackEndDrawsAndHandsTheIdleCallbackOver)
     RecordProperty("largest_channel_difference", d.largest);
     EXPECT_TRUE(window.WritePng(std::string(SPECTRINE_VIEW_ARTEFACT_DIR) + "/spectrine-editor-window.png"));
 
-    // The chord shows: the window differs from an editor that got nothing.
+    if (live) {
+        // The sine's bar: A4 lies in octave 5 (C4 to B4), shown in column
+        // 8 - 5 = 3 (the "A4: 440 Hz" column); its bar is lit near the foot
+        // (y 445, about -48 dB), its neighbour G#'s is not. Bar i's left edge
+        // lies at 52.8 + 7.659 i.
+        const auto barX = [](int bar) { return static_cast<int>(52.8 + (bar + 0.5) * 7.659259); };
+        const int column = 8 - 5;
+        EXPECT_NE(window.At(barX(12 * column + 9), 445), 0u) << "the 440 Hz bar is dark";
+        EXPECT_EQ(window.At(barX(12 * column + 8), 445), 0u) << "the G# bar beside it is lit";
+    }
+
+    // What was fed shows: the window differs from an editor that got nothing.
     EXPECT_EQ(view->removed(), kResultOk);
     EXPECT_FALSE(Glue().EditorHoldsIdle());
     EXPECT_TRUE(Glue().IdleThreadRunning());
