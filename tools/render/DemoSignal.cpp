@@ -24,7 +24,7 @@ constexpr int kChords = 2;
 constexpr int kPartials = 6;
 constexpr double kInharmonicity = 0.0004;
 constexpr double kAttackSeconds = 0.004;
-constexpr double kDecaySeconds = 1.6;
+constexpr double kDecaySeconds = 3.0;
 // Four notes of six partials stay below 0.8 at their loudest.
 constexpr double kNoteLevel = 0.1;
 

@@ -75,8 +75,11 @@ PendingFile::PendingFile(std::string path)
         name.push_back(c);
     name.push_back('\0');
     const int fd = mkstemp(name.data());
-    if (fd < 0)
+    if (fd < 0) {
+        if (errno == ENOENT)
+            throw RenderError("cannot write " + mPath + ": its directory does not exist");
         throw RenderError(CannotWrite(mPath, errno));
+    }
     fchmod(fd, FileMode());
     close(fd);
     mTemporary = name.data();

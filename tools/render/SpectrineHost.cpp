@@ -10,14 +10,15 @@ class SpectrineHost final : public SimulatedHost {
 public:
     SpectrineHost()
     {
+        mPlugin.SetWorkersEnabled(false);
         // What a host's set-up does right after creating the instance.
         mPlugin.OnParamReset();
     }
 
     iplug::IPlugVST3& Plugin() override { return mPlugin; }
-    int JobCount() const override { return 0; }
-    int64_t JobIntervalMs(int) const override { return 1; }
-    void RunJob(int) override {}
+    int JobCount() const override { return Spectrine::kWorkerCount; }
+    int64_t JobIntervalMs(int job) const override { return mPlugin.WorkerInterval(job); }
+    void RunJob(int job) override { mPlugin.RunWorkerJob(job); }
 
 private:
     Spectrine mPlugin;
