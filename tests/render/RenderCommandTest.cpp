@@ -138,6 +138,27 @@ TEST(RenderCommand, ChannelOptionPicksTheAnalysedChannelOfAStereoFile)
     }
 }
 
+TEST(RenderCommand, AwkwardBlockSizesAndAHigherRateGiveTheSameAnalysis)
+{
+    const fs::path dir = ScratchFolder();
+    const struct {
+        int rate;
+        const char* block;
+    } cases[] = {{48000, "1"}, {48000, "97"}, {48000, "65536"}, {96000, "512"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz, --block " + c.block);
+        WriteAudio(dir / "sine.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, c.rate, 1, 3 * int64_t(c.rate),
+                   [&](int, int64_t n) { return Sine(kAmplitude, 440.0, c.rate, n); });
+        const RunResult r = RunRender({"sine.wav", "--block", c.block, "--csv", "t.csv", "-o", "p.png"}, dir);
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        EXPECT_EQ(r.err, "") << "no warning for these";
+        // A block of 65536 frames at 48 kHz arrives only at 1.37 s.
+        const std::vector<double> a4 = Ratios(ReadTable(dir / "t.csv"), "A4", 1.5);
+        EXPECT_NEAR(*std::min_element(a4.begin(), a4.end()), kBinGain, 1e-4);
+        EXPECT_NEAR(Largest(a4), kBinGain, 1e-4);
+    }
+}
+
 struct BadCase {
     const char* what;
     std::vector<std::string> args;

@@ -44,15 +44,15 @@ bool SameFile(const std::string& a, const std::string& b)
 }
 
 // Rates the engine's octave layout takes as they are: 44100 or 48000 Hz
-// times a power of two. Others are analysed as if they were the family's
-// base rate, which moves every pitch.
-bool RateFamilyMember(int rate)
+// times a power of two. Returns that power (1 at the base rates), or 0 for
+// other rates, which are analysed as if they were the family's base rate.
+int64_t BaseRateFactor(int rate)
 {
     for (const int base : {44100, 48000})
-        for (int64_t r = base; r <= rate; r *= 2)
-            if (r == rate)
-                return true;
-    return false;
+        for (int64_t factor = 1; base * factor <= rate; factor *= 2)
+            if (base * factor == rate)
+                return factor;
+    return 0;
 }
 
 void SetParameter(iplug::IPlugVST3& plugin, int index, double value)
@@ -161,11 +161,19 @@ void RunRender(const RenderOptions& options)
     if (!options.framesDir.empty())
         frames.emplace(options.framesDir);
 
-    if (!options.quiet && !RateFamilyMember(rate))
+    const int64_t factor = BaseRateFactor(rate);
+    if (!options.quiet && factor == 0)
         std::fprintf(stderr,
                      "spectrine-render: warning: %s runs at %d Hz; the analysis is laid out for 44100 or 48000 Hz "
                      "times a power of two, and pitches at other rates are shown shifted\n",
                      inputName.c_str(), rate);
+    // Above the base rate the first halving stages drop the odd sample of
+    // every block, as they would in a host with that block size.
+    if (!options.quiet && factor > 1 && options.block % factor != 0)
+        std::fprintf(stderr,
+                     "spectrine-render: warning: at %d Hz blocks of %d frames lose samples before the analysis; "
+                     "a block size divisible by %lld avoids it\n",
+                     rate, options.block, static_cast<long long>(factor));
 
     // ---- the plug-in, as a host sets it up
     std::unique_ptr<SimulatedHost> host = MakeSpectrineHost();
