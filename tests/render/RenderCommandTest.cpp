@@ -7,6 +7,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <unistd.h>
 
 namespace {
 
@@ -174,7 +175,10 @@ TEST(RenderCommand, BadInputFailsWithOneLineAndWritesNothing)
     std::ofstream(dir / "fake.wav") << "RIFF\x24\x00\x00\x00WAVEfmt junk";
     fs::create_directory(dir / "folder.wav");
 
-    const BadCase cases[] = {
+    // Root reads every file, so the unreadable one is tried only without.
+    fs::copy_file(dir / "mono.wav", dir / "locked.wav");
+    fs::permissions(dir / "locked.wav", fs::perms::none);
+    std::vector<BadCase> cases = {
         {"missing file", {"nosuch.wav"}, "nosuch.wav"},
         {"a folder", {"folder.wav"}, "directory"},
         {"not audio", {"notes.txt"}, "notes.txt"},
@@ -207,6 +211,8 @@ TEST(RenderCommand, BadInputFailsWithOneLineAndWritesNothing)
         {"picture over the input", {"mono.wav", "-o", "mono.wav"}, "overwrite"},
         {"table over the input", {"mono.wav", "--csv", "mono.wav"}, "overwrite"},
     };
+    if (geteuid() != 0)
+        cases.push_back({"unreadable file", {"locked.wav"}, "locked.wav"});
     const auto before = FilesIn(dir);
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.what);

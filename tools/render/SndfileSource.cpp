@@ -6,9 +6,11 @@
 #include <sndfile.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <cstring>
 #include <limits>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace Render {
@@ -61,17 +63,19 @@ private:
 
 std::unique_ptr<AudioSource> OpenAudioFile(const std::string& path, int maxBlock)
 {
-    // libsndfile's own messages do not say "missing" or "a folder"; these
-    // cases get their own words.
+    // Opened here, so that a missing, unreadable or folder input gets the
+    // system's words rather than libsndfile's.
+    const int fd = path == "-" ? dup(STDIN_FILENO) : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw RenderError("cannot open " + path + ": " + std::strerror(errno));
     struct stat st {};
-    if (path != "-") {
-        if (stat(path.c_str(), &st) != 0)
-            throw RenderError("cannot open " + path + ": " + std::strerror(errno));
-        if (S_ISDIR(st.st_mode))
-            throw RenderError("cannot open " + path + ": it is a directory");
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        close(fd);
+        throw RenderError("cannot open " + path + ": it is a directory");
     }
     SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    // libsndfile closes the descriptor, also when it refuses the file.
+    SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
     if (file == nullptr) {
         std::string why = sf_strerror(nullptr);
         while (!why.empty() && (why.back() == '.' || why.back() == '\n'))
