@@ -1,5 +1,6 @@
 #include "plugin/Spectrine.h"
 
+#include "engine/DenormalFlush.h"
 #include "engine/OctaveLayout.h"
 #include "plugin/FeatureMath.h"
 
@@ -144,6 +145,10 @@ void Spectrine::OnIdle()
 
 void Spectrine::ProcessBlock(double** inputs, double** outputs, int nFrames)
 {
+    // Silence after a loud tone must not cost more than signal: the
+    // decimators' states decay through the subnormal range otherwise. Only
+    // for this block, so the host's own mode is back when we return.
+    const Cqt::ScopedDenormalFlush flush;
     nFrames = std::max(0, nFrames);
     const int nIn = NInChansConnected();
     // A block without frames (a parameter flush) says nothing about channels.
