@@ -344,6 +344,10 @@ int64_t Spectrine::WorkerInterval(int index) const noexcept
 
 void Spectrine::RunWorkerJob(int index) noexcept
 {
+    // A worker thread flushes subnormals for its whole life; a job run by
+    // hand gets the same arithmetic for its length, and the caller's mode
+    // back afterwards.
+    const Cqt::ScopedDenormalFlush flush;
     // The same calls as the jobs bound in BuildWorkers.
     if (index >= 0 && index < kOctaves)
         ProcessOctave(Cqt::ScheduleElement{0, index, 0});
