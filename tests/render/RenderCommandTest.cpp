@@ -210,6 +210,7 @@ TEST(RenderCommand, BadInputFailsWithOneLineAndWritesNothing)
         {"frames folder cannot be made", {"mono.wav", "--frames", "nowhere/frames"}, "--frames"},
         {"picture over the input", {"mono.wav", "-o", "mono.wav"}, "overwrite"},
         {"table over the input", {"mono.wav", "--csv", "mono.wav"}, "overwrite"},
+        {"picture and table one file", {"mono.wav", "-o", "./out/t.csv"}, "overwrite"},
     };
     if (geteuid() != 0)
         cases.push_back({"unreadable file", {"locked.wav"}, "locked.wav"});

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
@@ -36,7 +37,11 @@ std::string Seconds(double s)
 
 bool SameFile(const std::string& a, const std::string& b)
 {
-    if (a == b)
+    // Neither need exist yet: compare the absolute paths with "." and ".."
+    // and the links of the existing part resolved, then the files.
+    namespace fs = std::filesystem;
+    std::error_code ea, eb;
+    if (a == b || fs::weakly_canonical(fs::absolute(a, ea), ea) == fs::weakly_canonical(fs::absolute(b, eb), eb))
         return true;
     struct stat sa {}, sb {};
     return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
