@@ -321,6 +321,20 @@ TEST(RenderCommand, HelpDescribesTheDemoAndVersionIsTheProducts)
     EXPECT_TRUE(FilesIn(dir).empty()) << "neither writes a picture";
 }
 
+TEST(RenderCommand, ProgressBarOnlyOnATerminalAndForLongerInputs)
+{
+    const fs::path dir = ScratchFolder();
+    // The demo lasts 6 s, a little longer than the 5 s below which no bar
+    // is drawn; the sine 3 s.
+    const std::string bar = RunOnTerminal({"-o", "p.png"}, dir);
+    EXPECT_NE(bar.find("] 100%"), std::string::npos) << bar;
+    EXPECT_NE(bar.find("\r["), std::string::npos) << "redrawn in place";
+    WriteAudio(dir / "short.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 1, 3 * 48000,
+               [](int, int64_t n) { return Sine(kAmplitude, 440.0, 48000, n); });
+    EXPECT_EQ(RunOnTerminal({"short.wav", "-o", "p.png"}, dir), "");
+    EXPECT_EQ(RunOnTerminal({"--quiet", "-o", "p.png"}, dir), "");
+}
+
 TEST(RenderCommand, LongInputKeepsMemoryFlat)
 {
     const fs::path dir = ScratchFolder();
@@ -328,9 +342,10 @@ TEST(RenderCommand, LongInputKeepsMemoryFlat)
     WriteAudio(dir / "short.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 5 * 44100, tone);
     WriteAudio(dir / "long.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 300 * 44100, tone);
     const RunResult brief = RunRender({"short.wav", "-q", "--csv", "short.csv"}, dir);
-    const RunResult longer = RunRender({"long.wav", "-q", "--csv", "long.csv"}, dir);
+    const RunResult longer = RunRender({"long.wav", "--csv", "long.csv"}, dir);
     ASSERT_EQ(brief.exitStatus, 0) << brief.err;
     ASSERT_EQ(longer.exitStatus, 0) << longer.err;
+    EXPECT_EQ(longer.err, "") << "no progress bar into a file";
     EXPECT_EQ(ReadTable(dir / "long.csv").rows.size(), 15000u);
     RecordProperty("peak_rss_5s_kib", std::to_string(brief.maxRssKiB));
     RecordProperty("peak_rss_300s_kib", std::to_string(longer.maxRssKiB));

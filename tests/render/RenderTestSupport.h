@@ -17,11 +17,13 @@
 #include <functional>
 #include <map>
 #include <numbers>
+#include <pty.h>
 #include <spawn.h>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -95,6 +97,49 @@ inline RunResult RunRender(const std::vector<std::string>& args, const fs::path&
     fs::remove(outPath);
     fs::remove(errPath);
     return result;
+}
+
+// Runs spectrine-render with its standard error on a pseudo-terminal, as in
+// an interactive shell, and returns what appeared there.
+inline std::string RunOnTerminal(const std::vector<std::string>& args, const fs::path& cwd)
+{
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
+        return {};
+    }
+    std::vector<std::string> all = {SPECTRINE_RENDER_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, slave, 2);
+    posix_spawn_file_actions_addclose(&actions, master);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(slave);
+    std::string seen;
+    if (rc == 0) {
+        char buffer[4096];
+        // Linux reports EIO once the child's side is closed.
+        for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR);)
+            if (n > 0)
+                seen.append(buffer, static_cast<size_t>(n));
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+    } else {
+        ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(rc);
+    }
+    close(master);
+    return seen;
 }
 
 // Writes frames of channels samples, sample(channel, frame) each.
