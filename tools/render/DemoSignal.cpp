@@ -4,7 +4,8 @@
 // inharmonicity, f_k = k f sqrt(1 + B k^2)), with a 4 ms attack and an
 // exponential decay that is faster for higher partials, as a piano's is.
 // C major (C3 C4 E4 G4) sounds from 0 s, A minor (A2 A3 C4 E4) from 3 s;
-// each chord stops when the next begins. Pitches are equal-tempered at
+// a chord is damped over its last 30 ms when another follows, so the change
+// makes no click. Pitches are equal-tempered at
 // A = 440 Hz whatever --tuning says, so a different tuning shows the chords
 // between the bins.
 
@@ -25,6 +26,7 @@ constexpr int kPartials = 6;
 constexpr double kInharmonicity = 0.0004;
 constexpr double kAttackSeconds = 0.004;
 constexpr double kDecaySeconds = 3.0;
+constexpr double kReleaseSeconds = 0.03;
 // Four notes of six partials stay below 0.8 at their loudest.
 constexpr double kNoteLevel = 0.1;
 
@@ -62,13 +64,16 @@ public:
         for (; done < count && mPosition < kTotal; ++done, ++mPosition) {
             const int chord = static_cast<int>(mPosition / kChordFrames);
             const double t = static_cast<double>(mPosition - chord * kChordFrames);
-            const double attack = std::min(1.0, t / (kAttackSeconds * kRate));
+            double envelope = std::min(1.0, t / (kAttackSeconds * kRate));
+            const double release = static_cast<double>(kChordFrames) - kReleaseSeconds * kRate;
+            if (chord + 1 < kChords && t > release)
+                envelope *= 0.5 * (1.0 + std::cos(std::numbers::pi * (t - release) / (kReleaseSeconds * kRate)));
             double x = 0.0;
             for (const auto& note : mPartials[chord])
                 for (const Partial& p : note)
                     x += p.amplitude * std::exp(-p.decayPerSample * t) * std::sin(p.omega * t);
             for (int c = 0; c < nChannels; ++c)
-                channels[c][done] = attack * x;
+                channels[c][done] = envelope * x;
         }
         return done;
     }
