@@ -1,5 +1,7 @@
 #include "plugin/PeriodicWorker.h"
 
+#include "engine/DenormalFlush.h"
+
 #include <chrono>
 #include <system_error>
 #include <utility>
@@ -39,6 +41,9 @@ void PeriodicWorker::stop() {
 }
 
 void PeriodicWorker::loop() {
+    // The analysis jobs run recursive and windowed arithmetic on decaying
+    // signals; flush subnormals for the worker's whole life.
+    Cqt::flushDenormals();
     std::unique_lock<std::mutex> lock(mutex);
     while (!stopRequested) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(interval);

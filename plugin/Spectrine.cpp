@@ -1,5 +1,6 @@
 #include "plugin/Spectrine.h"
 
+#include "engine/DenormalFlush.h"
 #include "engine/OctaveLayout.h"
 #include "plugin/FeatureMath.h"
 
@@ -144,6 +145,10 @@ void Spectrine::OnIdle()
 
 void Spectrine::ProcessBlock(double** inputs, double** outputs, int nFrames)
 {
+    // Silence after a loud tone must not cost more than signal: the
+    // decimators' states decay through the subnormal range otherwise. Only
+    // for this block, so the host's own mode is back when we return.
+    const Cqt::ScopedDenormalFlush flush;
     nFrames = std::max(0, nFrames);
     const int nIn = NInChansConnected();
     // A block without frames (a parameter flush) says nothing about channels.
@@ -299,6 +304,8 @@ void Spectrine::OnReset()
     pitchClassWorker->interval = kFeatureIntervalMs;
     octaveMeanWorker->interval = kFeatureIntervalMs;
 
+    if (!workersEnabled)
+        return;
     try {
         for (std::unique_ptr<PeriodicWorker>& worker : octaveWorkers)
             worker->start();
@@ -311,4 +318,41 @@ void Spectrine::OnReset()
         inputCopy.clear();
         throw;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Jobs without threads
+
+void Spectrine::SetWorkersEnabled(bool enabled)
+{
+    std::lock_guard lock(resetLock);
+    workersEnabled = enabled;
+    if (!enabled)
+        StopWorkers();
+}
+
+int64_t Spectrine::WorkerInterval(int index) const noexcept
+{
+    if (index >= 0 && index < kOctaves)
+        return octaveWorkers[static_cast<size_t>(index)]->interval;
+    if (index == kOctaves)
+        return pitchClassWorker->interval;
+    if (index == kOctaves + 1)
+        return octaveMeanWorker->interval;
+    return 0;
+}
+
+void Spectrine::RunWorkerJob(int index) noexcept
+{
+    // A worker thread flushes subnormals for its whole life; a job run by
+    // hand gets the same arithmetic for its length, and the caller's mode
+    // back afterwards.
+    const Cqt::ScopedDenormalFlush flush;
+    // The same calls as the jobs bound in BuildWorkers.
+    if (index >= 0 && index < kOctaves)
+        ProcessOctave(Cqt::ScheduleElement{0, index, 0});
+    else if (index == kOctaves)
+        ComputePitchClasses();
+    else if (index == kOctaves + 1)
+        ComputeOctaveMeans();
 }
