@@ -127,7 +127,8 @@ std::string SemitoneName(int s)
 
 TEST(Editor, OpensDrawsWhilePlayingClosesReopens)
 {
-    ASSERT_TRUE(JuceHost::gDisplayError.empty()) << "no virtual display: " << JuceHost::gDisplayError;
+    std::string displayError;
+    ASSERT_TRUE(JuceHost::EnsureDisplay(displayError)) << "no virtual display: " << displayError;
     juce::String error;
     const auto description = JuceHost::ScanOne(error);
     ASSERT_NE(description, nullptr) << error;
@@ -189,7 +190,8 @@ TEST(Editor, OpensDrawsWhilePlayingClosesReopens)
 // size constraint decides what the window becomes.
 TEST(Editor, SizeConstraintsAsTheHostSeesThem)
 {
-    ASSERT_TRUE(JuceHost::gDisplayError.empty()) << "no virtual display: " << JuceHost::gDisplayError;
+    std::string displayError;
+    ASSERT_TRUE(JuceHost::EnsureDisplay(displayError)) << "no virtual display: " << displayError;
     juce::String error;
     const auto description = JuceHost::ScanOne(error);
     ASSERT_NE(description, nullptr) << error;
@@ -233,7 +235,8 @@ namespace {
 // the fourth octave.
 TEST(Editor, ShowsLitBarsAroundA4)
 {
-    ASSERT_TRUE(JuceHost::gDisplayError.empty()) << "no virtual display: " << JuceHost::gDisplayError;
+    std::string displayError;
+    ASSERT_TRUE(JuceHost::EnsureDisplay(displayError)) << "no virtual display: " << displayError;
     juce::String error;
     const auto description = JuceHost::ScanOne(error);
     ASSERT_NE(description, nullptr) << error;
@@ -282,7 +285,8 @@ TEST(Editor, ShowsLitBarsAroundA4)
 // removed before it settles.
 TEST(Editor, QuickOpenCloseCycles)
 {
-    ASSERT_TRUE(JuceHost::gDisplayError.empty()) << "no virtual display: " << JuceHost::gDisplayError;
+    std::string displayError;
+    ASSERT_TRUE(JuceHost::EnsureDisplay(displayError)) << "no virtual display: " << displayError;
     juce::String error;
     const auto description = JuceHost::ScanOne(error);
     ASSERT_NE(description, nullptr) << error;

@@ -5,6 +5,7 @@
 // rebuilt when the connected input count changes, with no editor open.
 #include "tests/juce-host/AssertionLog.h"
 #include "tests/juce-host/EditorWindow.h"
+#include "tests/juce-host/HostGlobals.h"
 #include "tests/juce-host/HostedPlugin.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +161,8 @@ TEST_F(HostThread, HandlerCallsComeOnTheHostUiThread)
 // rebuild then has a way onto the host's UI thread.
 TEST_F(HostThread, HandlerCallsWithTheEditorOpen)
 {
+    std::string displayError;
+    ASSERT_TRUE(JuceHost::EnsureDisplay(displayError)) << "no virtual display: " << displayError;
     auto& plugin = *instance.plugin;
     ASSERT_TRUE(JuceHost::SetLayout(plugin, 2));
     plugin.prepareToPlay(48000.0, 512);

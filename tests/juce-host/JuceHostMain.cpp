@@ -1,6 +1,7 @@
-// The independent host's entry: a private virtual display, JUCE's
-// initialisation on this (the message) thread, then the checks. Each check
-// prints "ok <name>" or "FAIL <name>" beside GoogleTest's own report.
+// The independent host's entry: JUCE's initialisation on this (the
+// message) thread, then the checks; those that open windows start a private
+// virtual display first. Each check prints "ok <name>" or "FAIL <name>"
+// beside GoogleTest's own report.
 #include "tests/juce-host/AssertionLog.h"
 #include "tests/juce-host/JuceHeaders.h"
 #include "tests/juce-host/VirtualDisplay.h"
@@ -44,19 +45,30 @@ bool ListingOnly(int argc, char** argv)
 } // namespace
 
 namespace JuceHost {
-std::string gDisplayError;
+
+bool EnsureDisplay(std::string& error)
+{
+    static VirtualDisplay display;
+    static std::string startError;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        // JUCE's window system keeps the display it found when first made,
+        // which is when the first window opens: nothing before a check that
+        // calls this opens one.
+        display.Start(SPECTRINE_XVFB_PATH, startError);
+    }
+    error = startError;
+    return startError.empty();
 }
+
+} // namespace JuceHost
 
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     if (ListingOnly(argc, argv))
         return RUN_ALL_TESTS();
-
-    // Before JUCE: its window system reads DISPLAY once, when first used.
-    VirtualDisplay display;
-    if (!display.Start(SPECTRINE_XVFB_PATH, JuceHost::gDisplayError))
-        std::fprintf(stderr, "no virtual display: %s\n", JuceHost::gDisplayError.c_str());
 
     XlibHost::Prepare();
 
