@@ -19,9 +19,8 @@ namespace Cqt {
 
 // Longest block the input stage is laid out for. Longer host blocks are
 // accepted but gathered in pieces of this length; the bound keeps the rings
-// (at most 2 x L and L + 512 slots, L >= 2^initialStageCount; below that
-// L + 2^initialStageCount <= L + 32768 input slots) at a few megabytes
-// whatever the host asks for.
+// (input L + max(L, G) <= 2 x 65536 slots, G <= max(L, 32768); octave
+// L + 512) at a few megabytes whatever the host asks for.
 inline constexpr int32_t maximumBlockLength = 65536;
 
 struct DecimationLayout {
@@ -31,7 +30,8 @@ struct DecimationLayout {
     int32_t initialStageCount = 0;
     // Samples per gathered block that reach baseRate:
     // gatherLength(L, initialStageCount) / 2^initialStageCount, which is
-    // floor(L / 2^initialStageCount) for L >= 2^initialStageCount and 1 below.
+    // floor(L / 2^initialStageCount) for L >= 2^initialStageCount, 1 for a
+    // shorter L above 0.
     int32_t baseBlockLength = 0;
     // Leading cascade stages that run on whole blocks (0 to 8).
     int32_t blockStageCount = 0;
@@ -69,7 +69,7 @@ int32_t stageBlockLength(int32_t length, int32_t stage) noexcept;
 // clamped to 0 .. maximumBlockLength.
 int32_t clampBlockLength(int32_t blockLength) noexcept;
 
-// Ring requests for a (clamped) block length L and gather length G.
+// Ring requests for a (clamped) block length L, G = gatherLength(L, stages).
 // Input ring: before a call fewer than G samples are pending and the call
 // writes at most L more, so the oldest sample a gather reads lies at most
 // G + L - 2 back from the newest; L + max(L, G) slots (2L whenever L >= m,
