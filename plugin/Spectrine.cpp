@@ -5,6 +5,7 @@
 #include "plugin/FeatureMath.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <string>
 
@@ -143,6 +144,24 @@ void Spectrine::OnIdle()
 // ---------------------------------------------------------------------------
 // Audio
 
+namespace {
+
+// Audio thread. True when no sample is a NaN or an infinity (exponent bits
+// all set); integer work without branches, so it runs as vector code.
+bool AllFinite(const double* x, int n) noexcept
+{
+    constexpr uint64_t exponent = 0x7ff0000000000000ull;
+    uint64_t hits = 0;
+    for (int k = 0; k < n; ++k) {
+        uint64_t bits;
+        std::memcpy(&bits, x + k, sizeof bits);
+        hits |= static_cast<uint64_t>((bits & exponent) == exponent);
+    }
+    return hits == 0;
+}
+
+} // namespace
+
 void Spectrine::ProcessBlock(double** inputs, double** outputs, int nFrames)
 {
     // Silence after a loud tone must not cost more than signal: the
@@ -171,13 +190,21 @@ void Spectrine::ProcessBlock(double** inputs, double** outputs, int nFrames)
             // A NaN or infinity would stay in the decimators' recursive
             // memories for good and blank the analysis; it is analysed as
             // silence (the pass-through below still carries it unchanged).
-            for (int k = 0; k < n; ++k) {
-                const double x = source != nullptr ? source[offset + k] : 0.0;
-                inputCopy[static_cast<size_t>(k)] = std::isfinite(x) ? x : 0.0;
+            // The usual block has none and is analysed where the host put
+            // it, so the copy is neither written nor read again.
+            const double* analysed = source != nullptr ? source + offset : nullptr;
+            if (analysed != nullptr && !AllFinite(analysed, n))
+                analysed = nullptr;
+            if (analysed == nullptr) {
+                for (int k = 0; k < n; ++k) {
+                    const double x = source != nullptr ? source[offset + k] : 0.0;
+                    inputCopy[static_cast<size_t>(k)] = std::isfinite(x) ? x : 0.0;
+                }
+                analysed = inputCopy.data();
             }
             // Rebuilds the kernels first when the reset or a tuning change
             // asked for it (also for a block of no frames).
-            engine.processBlock(inputCopy.data(), n);
+            engine.processBlock(analysed, n);
             offset += n;
         } while (offset < nFrames);
     }
@@ -189,10 +216,13 @@ void Spectrine::ProcessBlock(double** inputs, double** outputs, int nFrames)
     for (int c = 0; c < MaxNChannels(false); ++c) {
         double* out = outputs[c];
         const double* in = c < nInPtrs ? inputs[c] : nullptr;
-        if (in == out)
+        if (in == out || out == nullptr || nFrames == 0)
             continue;
-        for (int k = 0; k < nFrames; ++k)
-            out[k] = in != nullptr ? in[k] : 0.0;
+        // Bytes, not values: NaN payloads pass unchanged.
+        if (in != nullptr)
+            std::memmove(out, in, static_cast<size_t>(nFrames) * sizeof(double));
+        else
+            std::fill(out, out + nFrames, 0.0);
     }
 }
 
