@@ -97,16 +97,14 @@ public:
                 return kResultFalse;
             if (chunk == 255) {
                 // Claims a whole request while copying what there is.
-                std::memcpy(buffer, mData.data() + mPos, static_cast<std::size_t>(n));
-                mPos += static_cast<std::size_t>(n);
+                copy(buffer, n);
                 if (numBytesRead != nullptr)
                     *numBytesRead = numBytes + 1;
                 return kResultOk;
             }
             n = std::min<int32>(n, chunk);
         }
-        std::memcpy(buffer, mData.data() + mPos, static_cast<std::size_t>(n));
-        mPos += static_cast<std::size_t>(n);
+        copy(buffer, n);
         if (numBytesRead != nullptr)
             *numBytesRead = n;
         return kResultOk;
@@ -116,7 +114,8 @@ public:
         if (buffer == nullptr || numBytes < 0)
             return kInvalidArgument;
         const auto* bytes = static_cast<const uint8_t*>(buffer);
-        mData.insert(mData.end(), bytes, bytes + numBytes);
+        if (numBytes > 0)
+            mData.insert(mData.end(), bytes, bytes + numBytes);
         if (numBytesWritten != nullptr)
             *numBytesWritten = numBytes;
         return kResultOk;
@@ -145,6 +144,13 @@ public:
     uint32 refs() const noexcept { return mRefs; }
 
 private:
+    void copy(void* buffer, int32 n)
+    {
+        if (n > 0)
+            std::memcpy(buffer, mData.data() + mPos, static_cast<std::size_t>(n));
+        mPos += static_cast<std::size_t>(std::max<int32>(n, 0));
+    }
+
     std::vector<uint8_t> mData;
     std::vector<uint8_t> mChunks;
     std::size_t mPos = 0;

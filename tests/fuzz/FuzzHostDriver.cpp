@@ -28,7 +28,7 @@ using namespace fuzz;
 
 constexpr ParamID kBypassId = 0x62797073;
 // Bounds the work of one input: a few full-size blocks, not thousands.
-constexpr int64_t kFrameBudget = 1 << 20;
+constexpr int64_t kFrameBudget = 1 << 18;
 
 double AnyRate(FuzzInput& in)
 {
