@@ -33,12 +33,12 @@ bool Finite(const IRECT& r) { return std::isfinite(r.L) && std::isfinite(r.T) &&
 void CheckFrame(const RecordingBackend& backend)
 {
     for (const RecordedCall& c : backend.calls) {
-        std::ostringstream what;
-        what << c;
-        // Named in the report when a check below fails.
-        const std::string call = what.str();
-        if (!Finite(c.rect) || !std::isfinite(c.r) || !std::isfinite(c.cx) || !std::isfinite(c.y2))
-            std::fprintf(stderr, "bad primitive: %s\n", call.c_str());
+        if (!Finite(c.rect) || !std::isfinite(c.x1 + c.y1 + c.x2 + c.y2 + c.cx + c.cy + c.r + c.a1 + c.a2)) {
+            // Named in the report before the check below fails.
+            std::ostringstream what;
+            what << c;
+            std::fprintf(stderr, "bad primitive: %s\n", what.str().c_str());
+        }
         FUZZ_CHECK(Finite(c.rect));
         FUZZ_CHECK(std::isfinite(c.x1) && std::isfinite(c.y1) && std::isfinite(c.x2) && std::isfinite(c.y2));
         FUZZ_CHECK(std::isfinite(c.thickness) && std::isfinite(c.dashLength));

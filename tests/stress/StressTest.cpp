@@ -101,7 +101,9 @@ bool ProcessBlock(Slot& slot, std::mt19937& random, bool automate)
     ParameterChanges changes;
     if (automate) {
         std::uniform_real_distribution<double> value(0.0, 1.0);
-        changes.add(static_cast<ParamID>(random() % 4), {{static_cast<int32>(random() % kBlock), value(random)}});
+        // The display range only: the user-interface thread checks that
+        // "Tuning" and "Channel" survive its state round trips exactly.
+        changes.add(static_cast<ParamID>(2 + random() % 2), {{static_cast<int32>(random() % kBlock), value(random)}});
         block.data.inputParameterChanges = &changes;
     }
     return slot.plugin->processor->process(block.data) == kResultOk && block.passedThrough();
@@ -194,8 +196,18 @@ void UserInterfaceThread(std::vector<Slot>& slots, Clock::time_point deadline, u
             ++totals.edits;
         } else if (r < 75) {
             progress.doing = "state round trip";
+            // Automation may move the display range meanwhile; the rest is
+            // this thread's own.
             const std::vector<uint8_t> saved = p.state();
-            if (saved.size() != 36 || p.loadState(saved) != kResultOk || p.state() != saved)
+            bool ok = saved.size() == 36 && p.loadState(saved) == kResultOk;
+            const std::vector<uint8_t> again = p.state();
+            if (ok) {
+                const DecodedState before = decodeState(saved);
+                const DecodedState after = decodeState(again);
+                ok = again.size() == 36 && before.values[0] == after.values[0] &&
+                     before.values[1] == after.values[1] && before.bypass == after.bypass;
+            }
+            if (!ok)
                 Fail(totals, "state did not survive a round trip");
             ++totals.stateRoundTrips;
         } else if (r < 90) {
@@ -282,6 +294,9 @@ TEST(Stress, ThirtyTwoInstancesAt192kHzInBlocksOf32)
     // Far beyond any honest slowness, even under the thread sanitizer on
     // two cores: only a thread that is stuck gets here.
     const double stallSeconds = EnvSeconds("SPECTRINE_STRESS_STALL_SECONDS", 120.0);
+    // Runtimes that start a helper thread of their own with the first
+    // thread (the thread sanitizer does) have done so after this.
+    std::thread([] {}).join();
     const int threadsBefore = ThreadCount();
 
     std::vector<Slot> slots(kInstances);
