@@ -1,5 +1,7 @@
 #include "engine/Fft.h"
 
+#include "engine/simd/FftKernels.h"
+
 #include <cmath>
 #include <new>
 #include <numbers>
@@ -67,6 +69,23 @@ std::unique_ptr<const FftPlan> makePlan(FftKind kind) {
     if (kind == FftKind::Real) {
         double* split = radix + 2 * groups;
         for (int32_t k = 0; k < 2 * groups; ++k) storeTwiddle(split + 2 * k, k, transformLength);
+    }
+    // Same values, regrouped so that one vector load gives four k at once.
+    plan->laneTables.resize(static_cast<std::size_t>(6 * groups + (kind == FftKind::Real ? 256 : 0)));
+    double* lanesTable = plan->laneTables.data();
+    for (int32_t k = 0; k < groups; ++k) {
+        const int32_t block = k / 4, j = k % 4;
+        for (int32_t l = 0; l < 3; ++l) {
+            lanesTable[24 * block + 8 * l + j] = combine[6 * k + 2 * l];
+            lanesTable[24 * block + 8 * l + 4 + j] = combine[6 * k + 2 * l + 1];
+        }
+    }
+    if (kind == FftKind::Real) {
+        const double* split = plan->splitTable();
+        for (int32_t k = 0; k < 128; ++k) {
+            lanesTable[6 * groups + k] = 0.5 * split[2 * k];
+            lanesTable[6 * groups + 128 + k] = 0.5 * split[2 * k + 1];
+        }
     }
     return plan;
 }
@@ -191,7 +210,42 @@ void splitRealSpectrum(double* z, const double* table) noexcept {
 
 } // namespace
 
-Fft::Fft(FftKind kind) {
+const char* fftVariantName(FftVariant variant) noexcept {
+    switch (variant) {
+    case FftVariant::Plain: return "plain";
+    case FftVariant::Sse2: return "sse2";
+    case FftVariant::Avx2: return "avx2";
+    }
+    return "unknown";
+}
+
+bool Fft::variantAvailable(FftVariant variant) noexcept {
+    switch (variant) {
+    case FftVariant::Plain: return true;
+    case FftVariant::Sse2: return simd::sse2Compiled;
+    case FftVariant::Avx2:
+#if defined(__x86_64__) || defined(__i386__)
+        if (!simd::avx2Compiled) return false;
+        __builtin_cpu_init();
+        // Also false when the operating system does not save the AVX registers.
+        return __builtin_cpu_supports("avx2");
+#else
+        return false;
+#endif
+    }
+    return false;
+}
+
+FftVariant Fft::bestVariant() noexcept {
+    for (const FftVariant variant : {FftVariant::Avx2, FftVariant::Sse2})
+        if (variantAvailable(variant)) return variant;
+    return FftVariant::Plain;
+}
+
+Fft::Fft(FftKind kind) : Fft(kind, bestVariant()) {}
+
+Fft::Fft(FftKind kind, FftVariant variant)
+    : chosen(variantAvailable(variant) ? variant : bestVariant()) {
     try {
         plan = makePlan(kind);
     } catch (const std::bad_alloc&) {
@@ -201,6 +255,16 @@ Fft::Fft(FftKind kind) {
 }
 
 void Fft::forward(const double* input, double* output) const noexcept {
+    if (!plan) return;
+    switch (chosen) {
+    case FftVariant::Avx2: simd::forwardAvx2(*plan, input, output); return;
+    case FftVariant::Sse2: simd::forwardSse2(*plan, input, output); return;
+    case FftVariant::Plain: break;
+    }
+    forwardPlain(input, output);
+}
+
+void Fft::forwardPlain(const double* input, double* output) const noexcept {
     if (!plan) return;
     const int32_t groups = plan->groups;
     const int32_t passes = plan->factors[1];

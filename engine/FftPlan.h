@@ -30,10 +30,18 @@ struct FftPlan {
     //   Real only, [8 * groups, 12 * groups): split table: e^{-2 pi i k / 512},
     //                           k < 128, which separates the packed halves
     AlignedArray<double> tables;
+    // Tables of the vectorised transforms, the same values regrouped: the
+    // combine table per block of four k, for l = 1..3 the four cosines then
+    // the four sines (6 x groups doubles); Real only, then half the split
+    // table's 128 cosines followed by half its 128 sines (halving is exact).
+    AlignedArray<double> laneTables;
 
     const double* combineTable() const noexcept { return tables.data(); }
     const double* radixTable() const noexcept { return tables.data() + 6 * groups; }
     const double* splitTable() const noexcept { return tables.data() + 8 * groups; }
+    const double* laneCombineTable() const noexcept { return laneTables.data(); }
+    const double* laneSplitHalfCosines() const noexcept { return laneTables.data() + 6 * groups; }
+    const double* laneSplitHalfSines() const noexcept { return laneTables.data() + 6 * groups + 128; }
 };
 
 } // namespace Cqt

@@ -97,13 +97,114 @@ std::vector<double> HalfBandDecimator::designCoefficients() const {
     return result;
 }
 
-const double* HalfBandDecimator::processBlock(const double* input, int32_t count) noexcept {
+int32_t HalfBandDecimator::blockPairs(int32_t count) const noexcept {
     // Whole pairs only, and never more than the work buffers hold: an odd
     // block, a longer block or a coefficients-only stage stays in bounds.
     const int32_t available = static_cast<int32_t>(
         std::min({evenBuffer.size(), oddBuffer.size(), outputBuffer.size()}));
-    const int32_t pairs = std::clamp(std::min(count / 2, phaseLength), int32_t{0}, available);
+    return std::clamp(std::min(count / 2, phaseLength), int32_t{0}, available);
+}
 
+namespace {
+
+// One section's state in registers for the length of a block.
+struct Section {
+    double coefficient, previousInput, previousOutput;
+
+    explicit Section(const AllpassSection& s) noexcept
+        : coefficient(s.coefficient), previousInput(s.previousInput), previousOutput(s.previousOutput) {}
+    void storeTo(AllpassSection& s) const noexcept {
+        s.previousInput = previousInput;
+        s.previousOutput = previousOutput;
+    }
+    // Exactly AllpassSection::step.
+    double step(double x) noexcept {
+        const double y = (x - previousOutput) * coefficient + previousInput;
+        previousInput = x;
+        previousOutput = y;
+        return y;
+    }
+};
+
+} // namespace
+
+// The pipelined form of both modes. Each section's recursion is a chain of
+// three dependent operations per sample, so running one section over a
+// whole buffer (the plain form) waits on that chain at every sample. Here
+// the six sections run in one loop, section k + 1 one pair behind section
+// k: in iteration m, A0/B0 take pair m, A1/B1 pair m - 1 and A2/B2 pair
+// m - 2, and the last-output register of each section is the next section's
+// input one iteration later. The six recursions of an iteration are
+// independent, so they overlap. Every section sees the same inputs in the
+// same order and computes the same expression as in the plain form, so the
+// outputs are identical bit for bit.
+//
+// Pair m is (older, newer) = (newer[2m - 1], newer[2m]), the older sample of
+// pair 0 being `carry`; pairs >= 1.
+void HalfBandDecimator::decimatePairs(const double* newer, double carry, int32_t pairs, double* out) noexcept {
+    Section a0(pathA[0]), a1(pathA[1]), a2(pathA[2]);
+    Section b0(pathB[0]), b1(pathB[1]), b2(pathB[2]);
+
+    a0.step(newer[0]);
+    b0.step(carry);
+    if (pairs >= 2) {
+        a1.step(a0.previousOutput);
+        b1.step(b0.previousOutput);
+        a0.step(newer[2]);
+        b0.step(newer[1]);
+        for (int32_t m = 2; m < pairs; ++m) {
+            const double u = a2.step(a1.previousOutput);
+            const double v = b2.step(b1.previousOutput);
+            a1.step(a0.previousOutput);
+            b1.step(b0.previousOutput);
+            a0.step(newer[2 * m]);
+            b0.step(newer[2 * m - 1]);
+            out[m - 2] = (v + u) * 0.5;
+        }
+        // Drain: pair pairs - 2 through the last sections, then pair pairs - 1.
+        const double u = a2.step(a1.previousOutput);
+        const double v = b2.step(b1.previousOutput);
+        out[pairs - 2] = (v + u) * 0.5;
+    }
+    a1.step(a0.previousOutput);
+    b1.step(b0.previousOutput);
+    const double u = a2.step(a1.previousOutput);
+    const double v = b2.step(b1.previousOutput);
+    out[pairs - 1] = (v + u) * 0.5;
+
+    a0.storeTo(pathA[0]);
+    a1.storeTo(pathA[1]);
+    a2.storeTo(pathA[2]);
+    b0.storeTo(pathB[0]);
+    b1.storeTo(pathB[1]);
+    b2.storeTo(pathB[2]);
+}
+
+const double* HalfBandDecimator::processBlock(const double* input, int32_t count) noexcept {
+    const int32_t pairs = blockPairs(count);
+    double* out = outputBuffer.data();
+    if (pairs == 0) return out;
+    // Output m pairs input[2m - 1] (the carry for m = 0) with input[2m].
+    decimatePairs(input, blockCarry, pairs, out);
+    blockCarry = input[2 * pairs - 1];
+    return out;
+}
+
+int32_t HalfBandDecimator::processRun(const double* input, int32_t count, double* output) noexcept {
+    if (count <= 0) return 0;
+    // With phase set, input[0] completes a pair with the previous sample;
+    // otherwise input[0] opens one and input[1] completes it. From there
+    // every second sample completes a pair: the block-mode layout, shifted.
+    const int32_t first = phase ? 0 : 1;
+    const int32_t pairs = count > first ? (count - first + 1) / 2 : 0;
+    if (pairs > 0) decimatePairs(input + first, phase ? previousInput : input[0], pairs, output);
+    previousInput = input[count - 1];
+    if (count % 2 != 0) phase = !phase;
+    return pairs;
+}
+
+const double* HalfBandDecimator::processBlockPlain(const double* input, int32_t count) noexcept {
+    const int32_t pairs = blockPairs(count);
     double* even = evenBuffer.data();
     double* odd = oddBuffer.data();
     for (int32_t m = 0; m < pairs; ++m) {

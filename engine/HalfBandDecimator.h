@@ -12,7 +12,11 @@
 // and at least 61 dB of attenuation from 0.26 to 0.5. It is a causal IIR
 // filter with non-linear phase: its group delay is about 2.4 input samples at
 // low frequencies and grows to about 25 at the passband edge.
-// Cost: six section steps (one multiply each) per output sample.
+// Cost: six section steps (one multiply each) per output sample. Each step
+// depends on the section's previous output, so block mode and runs of
+// per-sample mode run the six recursions side by side (processBlock,
+// processRun); processBlockPlain keeps the one-section-at-a-time order and
+// processSample the one-sample-at-a-time order as references.
 //
 // Two modes share the six sections:
 //  - block mode (processBlock): whole blocks of even length; output m of a
@@ -70,10 +74,25 @@ public:
     // until the next call on this stage.
     const double* processBlock(const double* input, int32_t count) noexcept;
 
+    // Audio thread, never blocks. The same decimation as processBlock, in the
+    // straightforward order: split the block into the two work buffers, then
+    // run each section over its whole buffer. Several times slower, because
+    // every sample waits for the previous one's recursion; kept as the
+    // reference that the pipelined processBlock is checked and measured
+    // against. Identical results, bit for bit, and the same state afterwards.
+    const double* processBlockPlain(const double* input, int32_t count) noexcept;
+
     // Audio thread, never blocks. Feeds one sample; every second one, counted
     // from the first sample this stage ever received, completes a pair and
     // produces 0.5 (A(x) + B(previous x)).
     SampleOutput processSample(double x) noexcept;
+
+    // Audio thread, never blocks. Per-sample mode over a run of samples:
+    // exactly what processSample on input[0], input[1], ... in turn would do
+    // (same outputs bit for bit, same state afterwards), with the produced
+    // outputs written in order to output (room for (count + 1) / 2 values)
+    // and their number returned. Runs the pipelined loop of processBlock.
+    int32_t processRun(const double* input, int32_t count, double* output) noexcept;
 
     // Per-sample mode: false when the next sample starts a pair.
     bool phase = false;
@@ -92,10 +111,17 @@ public:
     int32_t phaseLength = 0;
     // Per-sample mode: the previous input sample.
     double previousInput = 0.0;
-    // Block-mode work buffers, phaseLength (= outputLength) long.
+    // Block-mode work buffers, phaseLength (= outputLength) long; only the
+    // plain form uses the even and odd ones.
     AlignedArray<double> evenBuffer;
     AlignedArray<double> oddBuffer;
     AlignedArray<double> outputBuffer;
+
+private:
+    // Pairs a block of `count` samples decimates within the buffers.
+    int32_t blockPairs(int32_t count) const noexcept;
+    // The pipelined six-section loop shared by processBlock and processRun.
+    void decimatePairs(const double* newer, double carry, int32_t pairs, double* out) noexcept;
 };
 
 } // namespace Cqt

@@ -43,8 +43,16 @@ void InputStage::initialise(double sampleRate, int32_t L, int32_t octaveRingRequ
     }
 
     producedFlags.clear();
+    for (int i = 0; i < 2; ++i) {
+        runValues[i].clear();
+        runOrigins[i].clear();
+    }
     if (blockStageCount < cascadeLength) {
         producedFlags.assign(static_cast<std::size_t>(perSampleCount), {});
+        for (int i = 0; i < 2; ++i) {
+            runValues[i].assign(static_cast<std::size_t>(perSampleCount), 0.0);
+            runOrigins[i].assign(static_cast<std::size_t>(perSampleCount), 0);
+        }
     }
 
     const uint64_t request = static_cast<uint64_t>(
@@ -104,21 +112,41 @@ void InputStage::decimateGatheredBlock() noexcept {
         octaveBuffers[s + 1].write(x, n);
     }
 
-    // Each sample descends as deep as the pairing allows before the next one
-    // is taken: a stage passes a sample on only when it completes a pair.
-    const int32_t perSample = std::min({perSampleCount, n, static_cast<int32_t>(producedFlags.size())});
+    // The per-sample stages. A stage passes a sample on only when it
+    // completes a pair, so sample j descends as deep as the pairing allows.
+    // Each stage's results depend only on the samples it receives, in order,
+    // so the stages run one after another over the whole pass (each as one
+    // pipelined run) rather than sample by sample: every stage and every
+    // ring gets the same samples in the same order, and the flags come out
+    // the same. `origin` remembers which sample j each value descends from.
+    const int32_t perSample = std::min({perSampleCount, n, static_cast<int32_t>(producedFlags.size()),
+                                        static_cast<int32_t>(runOrigins[0].size())});
+    if (perSample <= 0) return;
     for (int32_t j = 0; j < perSample; ++j) {
-        double e = x[j];
-        auto& flags = producedFlags[static_cast<std::size_t>(j)];
-        flags.reset();
-        for (int32_t l = 0; l < perSampleStageCount; ++l) {
-            const int32_t s = blockStageCount + l;
-            const HalfBandDecimator::SampleOutput out = cascade[s].processSample(e);
-            flags[static_cast<std::size_t>(l)] = out.produced;
-            if (!out.produced) break;
-            octaveBuffers[s + 1].write(&out.y, 1);
-            e = out.y;
+        producedFlags[static_cast<std::size_t>(j)].reset();
+        runOrigins[0][static_cast<std::size_t>(j)] = j;
+    }
+    const double* values = x;
+    int32_t count = perSample;
+    int current = 0;
+    for (int32_t l = 0; l < perSampleStageCount && count > 0; ++l) {
+        const int32_t s = blockStageCount + l;
+        // The samples that complete a pair: every second one, from the first
+        // if the stage is waiting for a pair's second sample.
+        const int32_t first = cascade[s].phase ? 0 : 1;
+        double* produced = runValues[current].data();
+        const int32_t made = cascade[s].processRun(values, count, produced);
+        const int32_t* from = runOrigins[current].data();
+        int32_t* to = runOrigins[1 - current].data();
+        for (int32_t i = 0; i < made; ++i) {
+            const int32_t j = from[first + 2 * i];
+            producedFlags[static_cast<std::size_t>(j)][static_cast<std::size_t>(l)] = true;
+            to[i] = j;
         }
+        octaveBuffers[s + 1].write(produced, made);
+        values = produced;
+        count = made;
+        current = 1 - current;
     }
 }
 

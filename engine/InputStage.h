@@ -75,6 +75,11 @@ public:
 
 private:
     void processPiece(const double* samples, int32_t count) noexcept;
+    // The per-sample pass's work space, perSampleCount long: the values a
+    // per-sample stage produced and the sample each descends from, in two
+    // sets used in turn from stage to stage.
+    std::vector<double> runValues[2];
+    std::vector<int32_t> runOrigins[2];
     void decimateGatheredBlock() noexcept;
 };
 

@@ -54,11 +54,22 @@ void OctaveTransform::compute(ScheduleElement element) noexcept {
     const int64_t back = std::clamp<int64_t>(int64_t{element.delay} + (frameLength - 1), 0,
                                              std::numeric_limits<int32_t>::max());
     source->read(frame.data(), static_cast<int32_t>(back), frameLength);
-    for (int32_t k = 0; k < frameLength; ++k) frame[k] = window[k] * frame[k];
+    // Through restrict-qualified locals, so these element-wise products (the
+    // same ones, one rounding each) compile to vector code: the members'
+    // arrays could otherwise alias each other and the scale.
+    {
+        double* __restrict samples = frame.data();
+        const double* __restrict weights = window.data();
+        for (int32_t k = 0; k < frameLength; ++k) samples[k] = weights[k] * samples[k];
+    }
 
     double* packed = reinterpret_cast<double*>(spectrum.data());
     fft.forward(frame.data(), packed);
-    for (int32_t i = 0; i < frameLength; ++i) packed[i] *= spectrumScale;
+    {
+        double* __restrict values = packed;
+        const double scale = spectrumScale;
+        for (int32_t i = 0; i < frameLength; ++i) values[i] *= scale;
+    }
 
     // Announce the set, then make sure it is still the published one; if a
     // publication slipped in between, the announcement may have come too

@@ -1,11 +1,57 @@
 #include "plugin/Spectrine.h"
 
+#include "engine/DenormalFlush.h"
+#include "engine/OctaveLayout.h"
+#include "plugin/FeatureMath.h"
+
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 using iplug::IParam;
 
+namespace {
+
+// Hands one popped packet to the editor control of its tag (dropped by the
+// framework when no editor is open).
+template <typename Packet>
+void Send(iplug::IPlugVST3& plugin, const Packet& packet)
+{
+    plugin.SendControlMsgFromDelegate(packet.controlTag, 0, static_cast<int>(sizeof(Packet)), &packet);
+}
+
+template <typename Packet>
+void StampHeader(Packet& packet, int32_t tag) noexcept
+{
+    packet.controlTag = tag;
+    packet.channelCount = 1;
+    packet.channelOffset = 0;
+}
+
+} // namespace
+
+// The members up to the reset lock are built by their initialisers in
+// declaration order: input copy, engine, queues and packets, reset lock; the
+// copies start at -120, 0, 440 and channel 0.
 Spectrine::Spectrine()
     : iplug::IPlugVST3(kSpectrineConfig)
+{
+    DefineParameters();
+    // The editor's hooks are installed here, after the parameters they show.
+    BuildWorkers();
+}
+
+Spectrine::~Spectrine()
+{
+    // The workers read the engine, the queues and the arrays: all of them are
+    // stopped and joined before any member goes.
+    octaveMeanWorker.reset();
+    pitchClassWorker.reset();
+    for (std::unique_ptr<PeriodicWorker>& worker : octaveWorkers)
+        worker.reset();
+}
+
+void Spectrine::DefineParameters()
 {
     GetParam(kTuning)->InitDouble("Tuning", 440.0, 415.0, 465.0, 0.01, "Hz", IParam::kFlagsNone, "",
                                   iplug::ShapeLinear);
@@ -17,7 +63,19 @@ Spectrine::Spectrine()
                                   iplug::ShapeLinear);
 }
 
-Spectrine::~Spectrine() = default;
+void Spectrine::BuildWorkers()
+{
+    for (int o = 0; o < kOctaves; ++o) {
+        const Cqt::ScheduleElement element{0, o, 0};
+        octaveWorkers[static_cast<size_t>(o)] =
+            std::make_unique<PeriodicWorker>([this, element] { ProcessOctave(element); });
+    }
+    pitchClassWorker = std::make_unique<PeriodicWorker>([this] { ComputePitchClasses(); });
+    octaveMeanWorker = std::make_unique<PeriodicWorker>([this] { ComputeOctaveMeans(); });
+}
+
+// ---------------------------------------------------------------------------
+// Parameters
 
 void Spectrine::OnParamChange(int paramIdx)
 {
@@ -27,31 +85,29 @@ void Spectrine::OnParamChange(int paramIdx)
     const double value = param->Value();
     switch (paramIdx) {
     case kTuning:
-        mTuning.store(value, std::memory_order_relaxed);
+        // Only the audio thread rewrites the bin frequencies and rebuilds the
+        // kernels, at its next block, so a change from the user interface
+        // never races a rebuild.
+        engine.setTuning(value);
+        tuning.store(value, std::memory_order_relaxed);
         break;
     case kChannel:
-        mSelectedChannel.store(static_cast<int32_t>(value), std::memory_order_relaxed);
+        selectedChannel.store(static_cast<int32_t>(value), std::memory_order_relaxed);
         break;
     case kMagMin:
-        mMagnitudeFloor.store(value, std::memory_order_relaxed);
+        magnitudeFloor.store(value, std::memory_order_relaxed);
         break;
     case kMagMax:
-        mMagnitudeCeiling.store(value, std::memory_order_relaxed);
+        magnitudeCeiling.store(value, std::memory_order_relaxed);
         break;
     default:
         break;
     }
 }
 
-void Spectrine::OnIdle()
-{
-    if (mChannelListStale.exchange(false, std::memory_order_acquire))
-        RebuildChannelList();
-}
-
 void Spectrine::RebuildChannelList()
 {
-    const int n = mConnectedInputCount.load(std::memory_order_relaxed);
+    const int n = connectedInputCount.load(std::memory_order_relaxed);
     IParam* channel = GetParam(kChannel);
     // The selection survives the rebuild, so what the host shows and the
     // channel analysed stay the same.
@@ -63,14 +119,69 @@ void Spectrine::RebuildChannelList()
     SetDirty(false);
 }
 
+// ---------------------------------------------------------------------------
+// Idle
+
+void Spectrine::OnIdle()
+{
+    for (PacketQueue<OctavePacket>& queue : octaveQueues) {
+        OctavePacket packet;
+        while (queue.pop(packet))
+            Send(*this, packet);
+    }
+    PitchClassPacket pitchClasses;
+    while (pitchClassQueue.pop(pitchClasses))
+        Send(*this, pitchClasses);
+    OctaveMeanPacket means;
+    while (octaveMeanQueue.pop(means))
+        Send(*this, means);
+
+    if (channelListStale.exchange(false, std::memory_order_acquire))
+        RebuildChannelList();
+}
+
+// ---------------------------------------------------------------------------
+// Audio
+
 void Spectrine::ProcessBlock(double** inputs, double** outputs, int nFrames)
 {
+    // Silence after a loud tone must not cost more than signal: the
+    // decimators' states decay through the subnormal range otherwise. Only
+    // for this block, so the host's own mode is back when we return.
+    const Cqt::ScopedDenormalFlush flush;
+    nFrames = std::max(0, nFrames);
     const int nIn = NInChansConnected();
     // A block without frames (a parameter flush) says nothing about channels.
-    if (nFrames > 0 && nIn != mConnectedInputCount.load(std::memory_order_relaxed)) {
-        mConnectedInputCount.store(nIn, std::memory_order_relaxed);
-        mChannelListStale.exchange(true, std::memory_order_release);
+    if (nFrames > 0 && nIn != connectedInputCount.load(std::memory_order_relaxed)) {
+        connectedInputCount.store(nIn, std::memory_order_relaxed);
+        channelListStale.exchange(true, std::memory_order_release);
     }
+
+    // The framework never hands over more than the maximum block size the
+    // input copy was sized for; a longer block would still be analysed in
+    // pieces of that size rather than overrun it.
+    const int capacity = static_cast<int>(inputCopy.size());
+    if (capacity > 0) {
+        const int nInPtrs = MaxNChannels(true);
+        const int channel = std::clamp(SelectedChannel(), 0, std::max(0, nInPtrs - 1));
+        const double* source = nInPtrs > 0 ? inputs[channel] : nullptr;
+        int offset = 0;
+        do {
+            const int n = std::min(capacity, nFrames - offset);
+            // A NaN or infinity would stay in the decimators' recursive
+            // memories for good and blank the analysis; it is analysed as
+            // silence (the pass-through below still carries it unchanged).
+            for (int k = 0; k < n; ++k) {
+                const double x = source != nullptr ? source[offset + k] : 0.0;
+                inputCopy[static_cast<size_t>(k)] = std::isfinite(x) ? x : 0.0;
+            }
+            // Rebuilds the kernels first when the reset or a tuning change
+            // asked for it (also for a block of no frames).
+            engine.processBlock(inputCopy.data(), n);
+            offset += n;
+        } while (offset < nFrames);
+    }
+
     // Every output pointer: a channel the host did not connect is scratch,
     // so copying it costs little and a host with a missing channel buffer
     // still gets the others.
@@ -85,6 +196,124 @@ void Spectrine::ProcessBlock(double** inputs, double** outputs, int nFrames)
     }
 }
 
+// ---------------------------------------------------------------------------
+// Workers' jobs
+
+void Spectrine::ProcessOctave(Cqt::ScheduleElement element) noexcept
+{
+    const int o = element.octave;
+    if (o < 0 || o >= kOctaves)
+        return;
+    Cqt::OctaveTransform& unit = engine.octaves[o];
+    unit.compute(element);
+
+    OctavePacket& packet = octavePackets[o];
+    packet.values[0] = static_cast<double>(o);
+    packet.values[1] = MagnitudeFloor();
+    packet.values[2] = MagnitudeCeiling();
+    packet.values[3] = Tuning();
+    for (int k = 0; k < kBins; ++k) {
+        const Cqt::Complex r = unit.results[static_cast<size_t>(k)];
+        const double m = std::sqrt(r.im * r.im + r.re * r.re);
+        packet.values[4 + k] = m;
+        binMagnitudes[o][k].store(m, std::memory_order_relaxed);
+    }
+    // A full queue drops this packet; the row above is updated regardless.
+    octaveQueues[o].push(packet);
+}
+
+void Spectrine::ComputePitchClasses() noexcept
+{
+    double magnitudes[kOctaves][kBins];
+    for (int o = 0; o < kOctaves; ++o)
+        for (int k = 0; k < kBins; ++k)
+            magnitudes[o][k] = binMagnitudes[o][k].load(std::memory_order_relaxed);
+    FeatureMath::pitchClassProfile(magnitudes, pitchClassValues);
+    std::copy(std::begin(pitchClassValues), std::end(pitchClassValues), pitchClassPacket.values);
+    pitchClassQueue.push(pitchClassPacket);
+}
+
+void Spectrine::ComputeOctaveMeans() noexcept
+{
+    double magnitudes[kOctaves][kBins];
+    for (int o = 0; o < kOctaves; ++o)
+        for (int k = 0; k < kBins; ++k)
+            magnitudes[o][k] = binMagnitudes[o][k].load(std::memory_order_relaxed);
+    FeatureMath::octaveMeans(magnitudes, octaveMeans);
+    std::copy(std::begin(octaveMeans), std::end(octaveMeans), octaveMeanPacket.values);
+    octaveMeanQueue.push(octaveMeanPacket);
+}
+
+// ---------------------------------------------------------------------------
+// Reset
+
+int64_t Spectrine::IntervalFor(double hopPeriodMs) noexcept
+{
+    if (!(hopPeriodMs >= static_cast<double>(kMinIntervalMs)))
+        return kMinIntervalMs;
+    if (hopPeriodMs >= static_cast<double>(kMaxIntervalMs))
+        return kMaxIntervalMs;
+    return static_cast<int64_t>(hopPeriodMs);
+}
+
+void Spectrine::StopWorkers()
+{
+    for (std::unique_ptr<PeriodicWorker>& worker : octaveWorkers)
+        worker->stop();
+    pitchClassWorker->stop();
+    octaveMeanWorker->stop();
+}
+
 void Spectrine::OnReset()
 {
+    std::lock_guard lock(resetLock);
+    const double sampleRate = GetSampleRate();
+    const int blockSize = GetBlockSize();
+
+    // Waits for running jobs: from here until the workers start again,
+    // nothing reads what the steps below rewrite.
+    StopWorkers();
+
+    // Until the engine is laid out and the copy sized, the audio path only
+    // passes through: an allocation failure below leaves it that way.
+    inputCopy.clear();
+    for (int o = 0; o < kOctaves; ++o)
+        engine.hopSizes[o] = Cqt::hopSize(o);
+    // The tuning in force; a change still on its way is applied by the next
+    // block, which rebuilds the kernels anyway.
+    engine.tuning = Tuning();
+    engine.computeBinFrequencies();
+    // Also raises kernelsDirty: the first block rebuilds for the new rate.
+    engine.initialise(sampleRate, blockSize);
+    inputCopy.resize(static_cast<size_t>(std::max(0, blockSize)), 0.0);
+
+    for (auto& row : binMagnitudes)
+        for (std::atomic<double>& m : row)
+            m.store(0.0, std::memory_order_relaxed);
+    std::fill(std::begin(pitchClassValues), std::end(pitchClassValues), 0.0);
+    std::fill(std::begin(octaveMeans), std::end(octaveMeans), 0.0);
+
+    for (OctavePacket& packet : octavePackets)
+        StampHeader(packet, cqtDisplayTag);
+    StampHeader(pitchClassPacket, noteDistributionTag);
+    StampHeader(octaveMeanPacket, octaveMagnitudesTag);
+
+    // Thread creation publishes the intervals to the new threads.
+    for (int o = 0; o < kOctaves; ++o)
+        octaveWorkers[static_cast<size_t>(o)]->interval = IntervalFor(engine.hopPeriodsMs[o]);
+    pitchClassWorker->interval = kFeatureIntervalMs;
+    octaveMeanWorker->interval = kFeatureIntervalMs;
+
+    try {
+        for (std::unique_ptr<PeriodicWorker>& worker : octaveWorkers)
+            worker->start();
+        pitchClassWorker->start();
+        octaveMeanWorker->start();
+    } catch (...) {
+        // Whichever framework path called the reset, a failed one leaves the
+        // audio path at pass-through until a reset succeeds; the workers
+        // that did start keep running.
+        inputCopy.clear();
+        throw;
+    }
 }

@@ -1,18 +1,42 @@
 #pragma once
 // The plug-in: identity and configuration record, the four host parameters
-// and their copies, the "Channel" list that follows the connected inputs,
-// and the audio path (for now a bit-exact pass-through).
+// and their copies, the audio path that feeds the constant-Q engine, the
+// eleven periodic workers that analyse and derive the features, and the
+// lock-free hand-off of every result to the editor.
 //
-// Threads: construction and reset on the host's set-up thread; ProcessBlock
-// and host automation (OnParamChange) on the audio thread; the idle callback
-// and edits on the user-interface side. The copies are relaxed atomics: each
-// is one value that stands alone, read whole by whichever thread needs it.
+// Threads:
+// - set-up (host): constructor, OnReset (under resetLock), destructor; may
+//   block on the reset lock and on joining workers.
+// - audio: ProcessBlock and host automation (OnParamChange); never locks,
+//   never allocates, never waits for a worker.
+// - user interface / idle: OnIdle (queue draining, "Channel" list), edits
+//   and state restores (OnParamChange).
+// - octave worker o: ProcessOctave({0, o, 0}) every hop period; pitch-class
+//   and octave-mean workers: their profiles every 20 ms. A worker holds only
+//   its own mutex; lock order is resetLock, then one worker mutex.
+//
+// Shared data, each with a single writer: octave buffer o (audio thread ->
+// worker o, inside the engine), the kernels (audio thread -> workers, swapped
+// in by the engine without waiting), binMagnitudes row o (worker o -> the
+// feature workers), packet o and queue o (worker o -> idle thread through the
+// ring), the parameter copies (OnParamChange -> audio thread and workers).
+// Everything read without a lock is an atomic; single values that stand
+// alone use relaxed ordering.
 
+#include "engine/ConstantQTransform.h"
+#include "engine/ScheduleElement.h"
 #include "platform/framework/Config.h"
 #include "platform/framework/IPlugVST3.h"
+#include "plugin/MeterPacket.h"
+#include "plugin/PacketQueue.h"
+#include "plugin/PeriodicWorker.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 enum EParams : int { kTuning = 0, kChannel, kMagMin, kMagMax, kNumParams };
 
@@ -45,36 +69,107 @@ inline constexpr iplug::Config kSpectrineConfig{
 
 class Spectrine : public iplug::IPlugVST3 {
 public:
-    // Set-up thread.
+    static constexpr int kOctaves = Cqt::octaveCount;
+    static constexpr int kBins = Cqt::binsPerOctave;
+    // Interval of the two feature workers.
+    static constexpr int64_t kFeatureIntervalMs = 20;
+    // Bounds of every worker interval, whatever rate the host set up.
+    static constexpr int64_t kMinIntervalMs = 1;
+    static constexpr int64_t kMaxIntervalMs = 1000;
+
+    // Set-up thread. Builds the workers; none runs until the first reset.
     Spectrine();
+    // Set-up thread. Stops and joins every worker before anything they use
+    // goes away.
     ~Spectrine() override;
 
-    // Audio thread (automation) or user-interface thread (edits, restores).
+    // Audio thread (automation, before the block; never blocks) or user
+    // interface thread (edits, restores).
     void OnParamChange(int paramIdx) override;
-    // Idle thread: rebuilds the "Channel" list when the inputs changed.
+    // Idle thread, every 20 ms: sends every queued packet to the editor
+    // control of its tag, then rebuilds the "Channel" list if the inputs
+    // changed.
     void OnIdle() override;
     // Audio thread, never blocks.
     void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
-    // Set-up thread.
+    // Set-up thread, never while a block is processed; blocks while running
+    // jobs finish. Throws std::system_error when a worker thread cannot be
+    // started (the workers started before it keep running).
     void OnReset() override;
 
-    // Any thread: the copies the analysis works from.
-    int SelectedChannel() const noexcept { return mSelectedChannel.load(std::memory_order_relaxed); }
-    double MagnitudeFloor() const noexcept { return mMagnitudeFloor.load(std::memory_order_relaxed); }
-    double MagnitudeCeiling() const noexcept { return mMagnitudeCeiling.load(std::memory_order_relaxed); }
-    double Tuning() const noexcept { return mTuning.load(std::memory_order_relaxed); }
-    int ConnectedInputCount() const noexcept { return mConnectedInputCount.load(std::memory_order_relaxed); }
+    // The workers' jobs. Octave worker e.octave only (or a test with that
+    // worker stopped); never block.
+    void ProcessOctave(Cqt::ScheduleElement element) noexcept;
+    // Pitch-class worker only; never blocks.
+    void ComputePitchClasses() noexcept;
+    // Octave-mean worker only; never blocks.
+    void ComputeOctaveMeans() noexcept;
 
-private:
-    void RebuildChannelList();
+    // Any thread: the copies the analysis works from.
+    int SelectedChannel() const noexcept { return selectedChannel.load(std::memory_order_relaxed); }
+    double MagnitudeFloor() const noexcept { return magnitudeFloor.load(std::memory_order_relaxed); }
+    double MagnitudeCeiling() const noexcept { return magnitudeCeiling.load(std::memory_order_relaxed); }
+    double Tuning() const noexcept { return tuning.load(std::memory_order_relaxed); }
+    int ConnectedInputCount() const noexcept { return connectedInputCount.load(std::memory_order_relaxed); }
+
+    // Worker interval for a hop period: truncated to whole milliseconds and
+    // kept within kMinIntervalMs .. kMaxIntervalMs (not-a-number gives the
+    // minimum), so no set-up can make a worker spin or sleep for ages.
+    static int64_t IntervalFor(double hopPeriodMs) noexcept;
+
+    // ---------------------------------------------------------------------
+    // Members, in construction order.
+
+    // The analysed channel of one block; one maximum block long after a
+    // reset. Audio thread; sized by the reset. While empty (before the first
+    // reset, or after a reset that failed before the engine was laid out)
+    // blocks are only passed through.
+    std::vector<double> inputCopy;
+    Cqt::ConstantQTransform engine;
+
+    // Queue o carries the packets of octave worker o to the idle thread;
+    // packet o is that worker's working record (its header is stamped by the
+    // reset while the worker is stopped).
+    PacketQueue<OctavePacket> octaveQueues[kOctaves];
+    OctavePacket octavePackets[kOctaves];
+    PacketQueue<PitchClassPacket> pitchClassQueue;
+    PitchClassPacket pitchClassPacket;
+    PacketQueue<OctaveMeanPacket> octaveMeanQueue;
+    OctaveMeanPacket octaveMeanPacket;
+
+    // Serialises resets; nothing else takes it.
+    std::mutex resetLock;
+
+    // Octave 0 (highest) first. Replaced only on the set-up thread.
+    std::array<std::unique_ptr<PeriodicWorker>, kOctaves> octaveWorkers;
+    std::unique_ptr<PeriodicWorker> pitchClassWorker;
+    std::unique_ptr<PeriodicWorker> octaveMeanWorker;
+
+    // Linear magnitudes, row = octave, column = bin. Row o is written by
+    // octave worker o, all rows are read by the feature workers; relaxed:
+    // each element is one whole value, and no order between elements is
+    // promised (a profile may mix rows of different runs).
+    std::atomic<double> binMagnitudes[kOctaves][kBins] = {};
+    // Working storage of the pitch-class and octave-mean workers.
+    double pitchClassValues[kBins] = {};
+    double octaveMeans[kOctaves] = {};
 
     // Written by the audio thread, read by the idle thread after it took the
     // stale flag (release on raising, acquire on taking: the count read is at
     // least as new as the change that raised the flag).
-    std::atomic<int32_t> mConnectedInputCount{1};
-    std::atomic<bool> mChannelListStale{true};
-    std::atomic<int32_t> mSelectedChannel{0};
-    std::atomic<double> mMagnitudeFloor{-120.0};
-    std::atomic<double> mMagnitudeCeiling{0.0};
-    std::atomic<double> mTuning{440.0};
+    std::atomic<int32_t> connectedInputCount{1};
+    std::atomic<bool> channelListStale{true};
+    // Copies of "Channel", "MagMin", "MagMax", "Tuning"; written by
+    // OnParamChange, read by the audio thread (channel) and the octave
+    // workers (the other three).
+    std::atomic<int32_t> selectedChannel{0};
+    std::atomic<double> magnitudeFloor{-120.0};
+    std::atomic<double> magnitudeCeiling{0.0};
+    std::atomic<double> tuning{440.0};
+
+private:
+    void DefineParameters();
+    void BuildWorkers();
+    void RebuildChannelList();
+    void StopWorkers();
 };

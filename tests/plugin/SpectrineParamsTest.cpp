@@ -188,4 +188,34 @@ TEST(SpectrineState, DefaultsAndARestoreThatKeepsChannelOne)
     EXPECT_EQ(mono.SelectedChannel(), 1);
 }
 
+// A cut state: whole values are read, the first cut one becomes 0 clamped
+// into its range, the rest keep theirs, and the copies follow all four.
+TEST(SpectrineState, AShortStateAndTheCopiesThatFollowIt)
+{
+    Spectrine source;
+    source.GetParam(kTuning)->Set(432.5);
+    source.GetParam(kChannel)->Set(1);
+    iplug::IByteChunk full;
+    source.SerializeParams(full);
+    struct Case {
+        int length;
+        double tuning;
+        int channel;
+    };
+    for (const Case c : {Case{4, 415, 1}, Case{12, 432.5, 0}}) {
+        SCOPED_TRACE(c.length);
+        Spectrine s;
+        s.GetParam(kMagMin)->Set(-33);
+        s.GetParam(kChannel)->Set(1);
+        s.UnserializeParams(iplug::IByteChunk(full.GetData(), c.length), 0);
+        EXPECT_EQ(s.GetParam(kTuning)->Value(), c.tuning);
+        EXPECT_EQ(s.GetParam(kChannel)->Value(), c.channel);
+        EXPECT_EQ(s.GetParam(kMagMin)->Value(), -33); // after the cut: kept
+        EXPECT_EQ(s.Tuning(), c.tuning);
+        EXPECT_EQ(s.SelectedChannel(), c.channel);
+        EXPECT_EQ(s.MagnitudeFloor(), -33);
+        EXPECT_EQ(s.MagnitudeCeiling(), 10);
+    }
+}
+
 } // namespace

@@ -1,0 +1,93 @@
+// spectrine-bench: runs every benchmark in one process, then prints one
+// "ratio NAME A/B VALUE" line per comparison, from the CPU time per iteration
+// measured in this run (the smallest, when repetitions are asked for: the
+// run least disturbed by anything else on the machine). Options: those of
+// Google Benchmark, and --instance_seconds=S for the real-time stretch of
+// each instance_cpu benchmark (default 10).
+
+#include "bench/Registry.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Remembers each benchmark's time while the console reporter prints as usual.
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    // Colours only on a terminal, so logs and pipes get plain text.
+    RecordingReporter()
+        : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.iterations == 0) continue;
+            // With --benchmark_report_aggregates_only only the aggregates
+            // arrive; the median then stands for the runs.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type != Run::RT_Iteration && !median) continue;
+            const std::string name = run.run_name.function_name;
+            const auto percent = run.counters.find("cpu_percent");
+            const double seconds = percent != run.counters.end()
+                                       ? percent->second.value
+                                       : run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            auto found = times.find(name);
+            if (found == times.end() || seconds < found->second) times[name] = seconds;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Our own option, taken out before the library sees the rest.
+    const std::string secondsOption = "--instance_seconds=";
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument.rfind(secondsOption, 0) == 0)
+            Bench::setInstanceSeconds(std::atof(argument.c_str() + secondsOption.size()));
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+
+    Bench::registerFftBenchmarks();
+    Bench::registerDecimateBenchmarks();
+    Bench::registerEngineBenchmarks();
+#if SPECTRINE_BENCH_EDITOR
+    Bench::registerEditorBenchmarks();
+#endif
+#if SPECTRINE_BENCH_PLUGIN
+    Bench::registerPluginBenchmarks();
+#else
+    (void)Bench::setInstanceSeconds;
+#endif
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    // A ratio whose benchmarks were filtered out or failed prints "n/a".
+    for (const Bench::Ratio& ratio : Bench::ratios()) {
+        const auto a = reporter.times.find(ratio.group + "/" + ratio.numerator);
+        const auto b = reporter.times.find(ratio.group + "/" + ratio.denominator);
+        std::printf("ratio %s %s/%s ", ratio.group.c_str(), ratio.numerator.c_str(), ratio.denominator.c_str());
+        if (a == reporter.times.end() || b == reporter.times.end() || b->second <= 0)
+            std::printf("n/a\n");
+        else
+            std::printf("%.2f\n", a->second / b->second);
+    }
+    return 0;
+}

@@ -1,0 +1,99 @@
+// editor_frame: one full redraw of the editor (panel, captions, the 108
+// bars, both charts, footer) by the Cairo raster back end, at scale 1
+// (1100 x 550 pixels) and 2 (2200 x 1100), after the displays have settled
+// on a chord, so every bar and sector has something to draw.
+
+#include "bench/Registry.h"
+#include "editor/EditorLayout.h"
+#include "platform/graphics/IGraphicsDelegate.h"
+#include "platform/graphics/RasterBackend.h"
+#include "plugin/MeterPacket.h"
+#include "resources/fonts/EmbeddedResources.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace Bench {
+
+namespace {
+
+using namespace iplug::igraphics;
+
+// The four parameters at their defaults, as the captions read them.
+struct DefaultParameters : IGraphicsDelegate {
+    int NParams() const override { return 4; }
+    std::string GetParamDisplayText(int i) const override {
+        const char* texts[] = {"440.00", "0", "-50", "10"};
+        return texts[i];
+    }
+    std::string GetParamLabel(int i) const override {
+        const char* units[] = {"Hz", "", "dB", "dB"};
+        return units[i];
+    }
+    bool IsParamList(int i) const override { return i == 1; }
+    std::vector<std::string> GetParamListTexts(int i) const override {
+        return i == 1 ? std::vector<std::string>{"0", "1"} : std::vector<std::string>{};
+    }
+    void BeginInformHostOfParamChangeFromUI(int) override {}
+    bool SetParamFromText(int, std::string_view) override { return false; }
+    void EndInformHostOfParamChangeFromUI(int) override {}
+};
+
+// What the processor would send for a C major chord in octaves 3 and 4,
+// thirty rounds, so the displays' smoothing has settled.
+void feedChord(IGraphics& g) {
+    const auto lit = [](int octave, int pitchClass) {
+        return (octave == 3 || octave == 4) && (pitchClass == 0 || pitchClass == 4 || pitchClass == 7);
+    };
+    for (int round = 0; round < 30; ++round) {
+        OctaveMeanPacket means;
+        means.controlTag = octaveMagnitudesTag;
+        for (int o = 0; o < 9; ++o) {
+            OctavePacket p;
+            p.controlTag = cqtDisplayTag;
+            p.values[0] = o;
+            p.values[1] = -50;
+            p.values[2] = 10;
+            p.values[3] = 440;
+            double sum = 0;
+            for (int j = 0; j < 12; ++j) {
+                p.values[4 + j] = lit(o, j) ? 1.0 : 1e-4;
+                sum += p.values[4 + j];
+            }
+            means.values[o] = sum / 12;
+            g.ReceiveControlMsg(cqtDisplayTag, 0, sizeof p, &p);
+        }
+        PitchClassPacket classes;
+        classes.controlTag = noteDistributionTag;
+        for (int k = 0; k < 12; ++k) classes.values[k] = lit(3, k) ? 1.0 : -1.0 / 3.0;
+        g.ReceiveControlMsg(noteDistributionTag, 0, sizeof classes, &classes);
+        g.ReceiveControlMsg(octaveMagnitudesTag, 0, sizeof means, &means);
+    }
+}
+
+void editorFrame(benchmark::State& state, float scale) {
+    DefaultParameters parameters;
+    auto g = MakeSpectrineGraphics(&Resources::ModuleResources(), &parameters);
+    LayoutSpectrineEditor(*g);
+    feedChord(*g);
+    RasterBackend raster;
+    g->SetBackend(&raster);
+    g->SetScale(scale);
+    g->Draw();  // the image is created at the first frame of a size
+    for (auto _ : state) {
+        g->Draw(false);
+        benchmark::ClobberMemory();
+    }
+    g->SetBackend(nullptr);
+}
+
+} // namespace
+
+void registerEditorBenchmarks() {
+    benchmark::RegisterBenchmark("editor_frame/scale_1", editorFrame, 1.0f)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("editor_frame/scale_2", editorFrame, 2.0f)->Unit(benchmark::kMillisecond);
+}
+
+} // namespace Bench

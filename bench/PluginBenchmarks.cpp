@@ -1,0 +1,263 @@
+// The plug-in itself, driven the way a host drives it (ProcessBuffers on
+// stereo blocks after SetupProcessing and activation):
+//  - audio_block/RATE_L: one block of the audio path, per input sample,
+//    with the workers stopped so that only the audio thread's work counts;
+//  - audio_block/silence_after_tone: 48 kHz / 512 on silence while the
+//    cascade's state decays through the subnormal range (and _flushed: the
+//    same with the calling thread flushing denormals);
+//  - octave_job: one ProcessOctave run (transform, magnitudes, packet);
+//  - instance_cpu/live: a live instance with its eleven workers, fed stereo
+//    blocks of 512 at 48 kHz in real time, reporting the process's CPU time
+//    as a percentage of one core (and the audio thread's share), beside
+//    instance_cpu/floor: eleven bare workers with the same intervals whose
+//    jobs do nothing, in the same run.
+
+#include "bench/Registry.h"
+#include "engine/AllpassSection.h"
+#include "engine/DenormalFlush.h"
+#include "plugin/Spectrine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <memory>
+#include <numbers>
+#include <thread>
+#include <vector>
+
+namespace Bench {
+
+namespace {
+
+// Seconds of real time each instance_cpu benchmark runs; --instance_seconds.
+double instanceSeconds = 10.0;
+
+void stopWorkers(Spectrine& s) {
+    for (auto& w : s.octaveWorkers) w->stop();
+    s.pitchClassWorker->stop();
+    s.octaveMeanWorker->stop();
+}
+
+std::unique_ptr<Spectrine> preparedInstance(double rate, int blockLength) {
+    auto s = std::make_unique<Spectrine>();
+    s->OnParamReset();
+    if (!s->SetupProcessing(rate, blockLength)) return nullptr;
+    s->SetActive(true);
+    return s;
+}
+
+// Two channels of a loud two-tone signal, cycled block by block.
+struct StereoSource {
+    int blockLength;
+    std::vector<double> left, right, outLeft, outRight;
+    static constexpr int cycle = 64;
+    int block = 0;
+
+    StereoSource(double rate, int length)
+        : blockLength(length), left(static_cast<std::size_t>(length) * cycle),
+          right(static_cast<std::size_t>(length) * cycle), outLeft(static_cast<std::size_t>(length)),
+          outRight(static_cast<std::size_t>(length)) {
+        for (std::size_t n = 0; n < left.size(); ++n) {
+            const double t = static_cast<double>(n) / rate;
+            left[n] = 0.5 * std::sin(2 * std::numbers::pi * 440.0 * t) + 0.3 * std::sin(2 * std::numbers::pi * 2093.0 * t);
+            right[n] = 0.5 * std::sin(2 * std::numbers::pi * 330.0 * t);
+        }
+    }
+    void silence() {
+        std::fill(left.begin(), left.end(), 0.0);
+        std::fill(right.begin(), right.end(), 0.0);
+    }
+    void process(Spectrine& s) noexcept {
+        const std::size_t at = static_cast<std::size_t>(block) * static_cast<std::size_t>(blockLength);
+        double* ins[2] = {left.data() + at, right.data() + at};
+        double* outs[2] = {outLeft.data(), outRight.data()};
+        s.ProcessBuffers(ins, 2, outs, 2, blockLength);
+        block = (block + 1) % cycle;
+    }
+};
+
+void perSample(benchmark::State& state, int blockLength) {
+    state.counters["per_sample"] = benchmark::Counter(
+        blockLength, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void audioBlock(benchmark::State& state, double rate, int blockLength) {
+    auto s = preparedInstance(rate, blockLength);
+    if (!s) {
+        state.SkipWithError("set-up failed");
+        return;
+    }
+    stopWorkers(*s);
+    StereoSource source(rate, blockLength);
+    // Three seconds first: the kernels are built and every octave ring is full.
+    for (int i = 0; i < static_cast<int>(3 * rate / blockLength); ++i) source.process(*s);
+    for (auto _ : state) {
+        source.process(*s);
+        benchmark::ClobberMemory();
+    }
+    perSample(state, blockLength);
+}
+
+// As decimate_cascade/silence_after_tone: every block starts from the state
+// a loud tone leaves, scaled into the subnormal range, where its decay would
+// pass later on (the filters are linear).
+void audioSilenceAfterTone(benchmark::State& state, bool flushed) {
+    constexpr double rate = 48000.0;
+    constexpr int blockLength = 512;
+    auto s = preparedInstance(rate, blockLength);
+    if (!s) {
+        state.SkipWithError("set-up failed");
+        return;
+    }
+    stopWorkers(*s);
+    StereoSource source(rate, blockLength);
+    for (int i = 0; i < static_cast<int>(3 * rate / blockLength); ++i) source.process(*s);
+    Cqt::InputStage& stage = s->engine.inputStage;
+    Cqt::AllpassSection decayed[Cqt::cascadeLength][6];
+    for (int32_t c = 0; c < Cqt::cascadeLength; ++c) {
+        for (int k = 0; k < 3; ++k) {
+            for (int path = 0; path < 2; ++path) {
+                Cqt::AllpassSection section = path == 0 ? stage.cascade[c].pathA[k] : stage.cascade[c].pathB[k];
+                section.previousInput *= 1e-310;
+                section.previousOutput *= 1e-310;
+                decayed[c][2 * k + path] = section;
+            }
+        }
+    }
+    source.silence();
+    Cqt::ScopedDenormalFlush flush(flushed);
+    for (auto _ : state) {
+        for (int32_t c = 0; c < Cqt::cascadeLength; ++c) {
+            for (int k = 0; k < 3; ++k) {
+                stage.cascade[c].pathA[k] = decayed[c][2 * k];
+                stage.cascade[c].pathB[k] = decayed[c][2 * k + 1];
+            }
+            stage.cascade[c].blockCarry = 0.0;
+        }
+        source.process(*s);
+        benchmark::ClobberMemory();
+    }
+    perSample(state, blockLength);
+}
+
+void octaveJob(benchmark::State& state) {
+    auto s = preparedInstance(48000.0, 512);
+    if (!s) {
+        state.SkipWithError("set-up failed");
+        return;
+    }
+    stopWorkers(*s);
+    StereoSource source(48000.0, 512);
+    for (int i = 0; i < 300; ++i) source.process(*s);
+    OctavePacket drained;
+    for (auto _ : state) {
+        s->ProcessOctave(Cqt::ScheduleElement{0, 0, 0});
+        // Keep the queue from filling, as the idle thread would.
+        while (s->octaveQueues[0].pop(drained)) {
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
+double processSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Feeds blocks of 512 at 48 kHz on this thread, each at its due time, for
+// instanceSeconds; returns the audio thread's CPU seconds. A null instance
+// feeds nothing and only waits.
+double feedInRealTime(Spectrine* s) {
+    StereoSource source(48000.0, 512);
+    const auto period = std::chrono::nanoseconds(static_cast<int64_t>(512.0 / 48000.0 * 1e9));
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::chrono::nanoseconds(static_cast<int64_t>(instanceSeconds * 1e9));
+    double audio = 0.0;
+    for (auto due = start; due < end; due += period) {
+        std::this_thread::sleep_until(due);
+        if (s != nullptr) {
+            const double before = threadSeconds();
+            source.process(*s);
+            audio += threadSeconds() - before;
+        }
+    }
+    return audio;
+}
+
+void reportCpu(benchmark::State& state, double process, double audio) {
+    state.SetIterationTime(process);
+    state.counters["cpu_percent"] = 100.0 * process / instanceSeconds;
+    state.counters["audio_percent"] = 100.0 * audio / instanceSeconds;
+}
+
+void instanceLive(benchmark::State& state) {
+    for (auto _ : state) {
+        auto s = preparedInstance(48000.0, 512);  // the reset starts the eleven workers
+        if (!s) {
+            state.SkipWithError("set-up failed");
+            return;
+        }
+        const double before = processSeconds();
+        const double audio = feedInRealTime(s.get());
+        const double process = processSeconds() - before;
+        s->SetActive(false);
+        s.reset();
+        reportCpu(state, process, audio);
+    }
+}
+
+void instanceFloor(benchmark::State& state) {
+    for (auto _ : state) {
+        // The intervals the live instance's workers get at 48 kHz.
+        std::vector<std::unique_ptr<PeriodicWorker>> workers;
+        for (int o = 0; o < Spectrine::kOctaves; ++o) {
+            workers.push_back(std::make_unique<PeriodicWorker>([] {}));
+            workers.back()->interval = Spectrine::IntervalFor(512.0 / 48000.0 * 1000.0);
+        }
+        for (int f = 0; f < 2; ++f) {
+            workers.push_back(std::make_unique<PeriodicWorker>([] {}));
+            workers.back()->interval = Spectrine::kFeatureIntervalMs;
+        }
+        for (auto& w : workers) w->start();
+        const double before = processSeconds();
+        feedInRealTime(nullptr);
+        const double process = processSeconds() - before;
+        for (auto& w : workers) w->stop();
+        reportCpu(state, process, 0.0);
+    }
+}
+
+} // namespace
+
+void setInstanceSeconds(double seconds) {
+    if (std::isfinite(seconds) && seconds > 0) instanceSeconds = seconds;
+}
+
+void registerPluginBenchmarks() {
+    benchmark::RegisterBenchmark("audio_block/48000_512", audioBlock, 48000.0, 512)->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark("audio_block/44100_441", audioBlock, 44100.0, 441)->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark("audio_block/192000_32", audioBlock, 192000.0, 32)->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark("audio_block/silence_after_tone", audioSilenceAfterTone, false)
+        ->Unit(benchmark::kNanosecond);
+    // The same with the benchmark's thread, the audio thread here, flushing
+    // denormals, as the processor's threads can with ScopedDenormalFlush.
+    benchmark::RegisterBenchmark("audio_block/silence_after_tone_flushed", audioSilenceAfterTone, true)
+        ->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark("octave_job", octaveJob)->Unit(benchmark::kNanosecond);
+    // One real-time stretch each; the time shown is the process CPU time.
+    benchmark::RegisterBenchmark("instance_cpu/live", instanceLive)
+        ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("instance_cpu/floor", instanceFloor)
+        ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+} // namespace Bench

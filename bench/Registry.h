@@ -1,0 +1,43 @@
+#pragma once
+// What the benchmark files register, and the comparisons the program prints.
+
+#include <string>
+#include <vector>
+
+namespace Bench {
+
+// Compares two benchmarks of a group by CPU time per iteration, or, for
+// benchmarks that report a "cpu_percent" counter, by that counter.
+struct Ratio {
+    std::string group;        // e.g. "fft_real_512"
+    std::string numerator;    // benchmark "group/numerator"
+    std::string denominator;  // benchmark "group/denominator"
+};
+
+// In the order they are printed.
+inline std::vector<Ratio> ratios() {
+    return {
+        {"fft_real_512", "spectrine", "fftw"},
+        {"fft_real_512", "spectrine", "kissfft"},
+        {"fft_complex_512", "spectrine", "fftw"},
+        {"fft_complex_512", "spectrine", "kissfft"},
+        {"decimate_cascade", "spectrine", "plain"},
+        {"decimate_cascade", "silence_after_tone", "spectrine"},
+        {"editor_frame", "scale_2", "scale_1"},
+        {"audio_block", "silence_after_tone", "48000_512"},
+        {"audio_block", "silence_after_tone_flushed", "48000_512"},
+        {"instance_cpu", "live", "floor"},
+    };
+}
+
+void registerFftBenchmarks();
+void registerDecimateBenchmarks();
+void registerEngineBenchmarks();
+// Only when the editor and its fonts are part of the build.
+void registerEditorBenchmarks();
+// Only when the plug-in is part of the build.
+void registerPluginBenchmarks();
+// Real time each instance_cpu benchmark runs (default 10 s).
+void setInstanceSeconds(double seconds);
+
+} // namespace Bench

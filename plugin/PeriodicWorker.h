@@ -1,0 +1,52 @@
+#pragma once
+// A thread that runs one job at a fixed interval until it is stopped.
+//
+// The thread holds its mutex for its whole life, releasing it only while it
+// waits, so stop() cannot return while a run is in progress: a job is never
+// cut off halfway, and once stop() has returned nothing the job touches is in
+// use. The deadline is taken after each run, so runs start at least
+// interval + run time apart and an overrun never piles up.
+//
+// Threads: construct, start, stop and destroy on the set-up thread (reset,
+// destructor); the job runs on the worker's own thread. Lock order: a caller
+// may hold its own lock (the reset lock) and then take this worker's mutex,
+// never two worker mutexes at once.
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class PeriodicWorker {
+public:
+    explicit PeriodicWorker(std::function<void()> job);
+    ~PeriodicWorker();
+    PeriodicWorker(const PeriodicWorker&) = delete;
+    PeriodicWorker& operator=(const PeriodicWorker&) = delete;
+
+    // Set-up thread. Stops any running thread, then starts a new one.
+    // Throws std::system_error (resource_unavailable_try_again) when the
+    // system cannot create the thread.
+    void start();
+
+    // Set-up thread. Requests the stop, wakes the thread and joins it; returns
+    // at once when no thread runs. Throws std::system_error
+    // (resource_deadlock_would_occur) when called from the worker's own thread.
+    void stop();
+
+    bool running() const noexcept { return thread.joinable(); }
+
+    // Milliseconds to wait before each run. Written only while no thread runs
+    // (between stop() and start()); thread creation publishes it.
+    int64_t interval = 0;
+
+private:
+    void loop();
+
+    std::thread thread;
+    std::function<void()> job;
+    bool stopRequested = true;  // guarded by mutex
+    std::mutex mutex;
+    std::condition_variable wakeUp;
+};

@@ -1,0 +1,82 @@
+#include "plugin/PeriodicWorker.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Waits (bounded) until pred holds; tests never assert on how long it took.
+template <typename Pred>
+bool eventually(Pred pred) {
+    for (int i = 0; i < 2000 && !pred(); ++i) std::this_thread::sleep_for(5ms);
+    return pred();
+}
+
+TEST(PeriodicWorker, StopWithoutThreadReturnsAtOnceAndDestroyDoesNotBlock) {
+    std::atomic<int> runs{0};
+    PeriodicWorker worker([&] { ++runs; });
+    worker.stop();
+    EXPECT_FALSE(worker.running());
+    EXPECT_EQ(runs.load(), 0);
+}
+
+TEST(PeriodicWorker, RunsRepeatedlyUntilStoppedAndRestarts) {
+    std::atomic<int> runs{0};
+    PeriodicWorker worker([&] { ++runs; });
+    worker.interval = 1;
+    worker.start();
+    EXPECT_TRUE(eventually([&] { return runs.load() >= 3; }));
+    worker.stop();
+    const int afterStop = runs.load();
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(runs.load(), afterStop);  // no run after stop returned
+
+    worker.start();
+    worker.start();  // start on a running worker stops and joins it first
+    EXPECT_TRUE(worker.running());
+    EXPECT_TRUE(eventually([&] { return runs.load() > afterStop; }));
+}
+
+TEST(PeriodicWorker, StopWaitsForARunningJobToFinish) {
+    std::atomic<bool> inJob{false}, finished{false};
+    PeriodicWorker worker([&] {
+        inJob = true;
+        std::this_thread::sleep_for(50ms);
+        finished = true;
+        inJob = false;
+    });
+    worker.interval = 1;
+    worker.start();
+    ASSERT_TRUE(eventually([&] { return inJob.load(); }));
+    worker.stop();
+    EXPECT_TRUE(finished.load());
+    EXPECT_FALSE(inJob.load());
+}
+
+TEST(PeriodicWorker, StopFromItsOwnThreadIsASystemError) {
+    std::atomic<int> code{0};
+    std::atomic<bool> tried{false};
+    PeriodicWorker* self = nullptr;
+    PeriodicWorker worker([&] {
+        if (tried.exchange(true)) return;
+        try {
+            self->stop();
+        } catch (const std::system_error& e) {
+            code = e.code().value();
+        }
+    });
+    self = &worker;
+    worker.interval = 1;
+    worker.start();
+    ASSERT_TRUE(eventually([&] { return tried.load(); }));
+    worker.stop();
+    EXPECT_EQ(code.load(), static_cast<int>(std::errc::resource_deadlock_would_occur));
+}
+
+} // namespace

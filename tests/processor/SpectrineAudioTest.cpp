@@ -1,0 +1,189 @@
+// The audio path of a real instance: the tuning hand-off and kernel
+// rebuilds, the analysed channel, hostile samples, and the real-time rules.
+#include "tests/framework/AudioThreadCounters.h"
+#include "tests/processor/SpectrineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using namespace spectrine_test;
+
+void SetPlain(Spectrine& s, int idx, double value)
+{
+    s.SetParameterFromHost(idx, s.GetParam(idx)->ToNormalized(value));
+}
+
+// Set up and activated, workers stopped so that no computation holds a
+// kernel set and every rebuild installs at once.
+void StartQuiet(Spectrine& s, double rate, int block)
+{
+    s.OnParamReset();
+    ASSERT_TRUE(s.SetupProcessing(rate, block));
+    s.SetActive(true);
+    StopAllWorkers(s);
+}
+
+// Each successful installation publishes the other of a unit's two kernel
+// sets, so the published index counts rebuilds modulo two.
+std::array<int32_t, 9> PublishedSets(const Spectrine& s)
+{
+    std::array<int32_t, 9> sets{};
+    for (int o = 0; o < 9; ++o)
+        sets[o] = s.engine.octaves[o].publishedSet.load();
+    return sets;
+}
+
+std::array<int32_t, 9> Flipped(std::array<int32_t, 9> sets)
+{
+    for (int32_t& v : sets)
+        v = 1 - v;
+    return sets;
+}
+
+TEST(AudioPath, SeveralTuningChangesCauseOneRebuildAtTheNextBlock)
+{
+    Spectrine s;
+    StartQuiet(s, 48000, 256);
+    Blocks b(256);
+    b.Process(s, 2, 256); // the reset's rebuild
+    ASSERT_FALSE(s.engine.kernelsDirty.load());
+    const auto before = PublishedSets(s);
+
+    for (double hz : {430.0, 450.0, 452.25})
+        SetPlain(s, kTuning, hz);
+    // Nothing is rewritten off the audio thread: the engine still works with
+    // the old tuning and table until the block.
+    EXPECT_TRUE(s.engine.kernelsDirty.load());
+    EXPECT_EQ(s.engine.tuning, 440.0);
+    EXPECT_NEAR(s.engine.binFrequencies[5][9], 440.0, 1e-9);
+
+    b.Process(s, 2, 256);
+    EXPECT_FALSE(s.engine.kernelsDirty.load());
+    EXPECT_EQ(s.engine.tuning, s.Tuning()); // the last value
+    EXPECT_NEAR(s.engine.binFrequencies[5][9], 452.25, 1e-9);
+    EXPECT_EQ(PublishedSets(s), Flipped(before)); // exactly one rebuild
+
+    b.Process(s, 2, 256); // no change: no rebuild
+    EXPECT_EQ(PublishedSets(s), Flipped(before));
+
+    // A block of no frames still takes a pending rebuild.
+    SetPlain(s, kTuning, 415);
+    b.Process(s, 2, 0);
+    EXPECT_FALSE(s.engine.kernelsDirty.load());
+    EXPECT_EQ(PublishedSets(s), before);
+    EXPECT_NEAR(s.engine.binFrequencies[5][9], 415.0, 1e-9);
+}
+
+TEST(AudioPath, AnalysesTheSelectedChannelOnly)
+{
+    // Channel 0 silent, channel 1 a tone; each instance analyses one of them.
+    for (int selected : {0, 1}) {
+        SCOPED_TRACE(selected);
+        Spectrine s;
+        StartQuiet(s, 48000, 480);
+        s.SetParameterFromHost(kChannel, selected);
+        Blocks b(480);
+        Sine sine{440.0, 48000};
+        for (int i = 0; i < 100; ++i) {
+            sine.Fill(b.in1.data(), 480);
+            b.Process(s, 2, 480);
+            ASSERT_TRUE(b.PassedThrough(2, 480));
+        }
+        s.ProcessOctave({0, 5, 0});
+        if (selected == 1) {
+            EXPECT_GT(s.binMagnitudes[5][9].load(), 1.0);
+        } else {
+            EXPECT_EQ(s.binMagnitudes[5][9].load(), 0.0);
+        }
+    }
+}
+
+TEST(AudioPath, NonFiniteSamplesAreAnalysedAsSilenceAndPassedThroughUnchanged)
+{
+    // Instance `hostile` gets NaN and infinities in the analysed channel;
+    // instance `clean` gets zeros in their place. A NaN reaching a decimator
+    // would stay in its recursive memory and blank every later frame.
+    Spectrine hostile, clean;
+    StartQuiet(hostile, 48000, 256);
+    StartQuiet(clean, 48000, 256);
+    Blocks h(256), c(256);
+    Sine sine{440.0, 48000};
+    const double bad[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::quiet_NaN()};
+    for (int i = 0; i < 200; ++i) {
+        sine.Fill(h.in0.data(), 256);
+        c.in0 = h.in0;
+        for (int j = 0; j < 4; ++j) {
+            const int k = (i * 37 + j * 61) % 256;
+            h.in0[k] = bad[(i + j) % 4];
+            c.in0[k] = 0.0;
+        }
+        h.Process(hostile, 1, 256);
+        c.Process(clean, 1, 256);
+        ASSERT_TRUE(h.PassedThrough(1, 256)); // bit for bit, NaN payloads too
+    }
+    bool anyLarge = false;
+    for (int o = 0; o < 9; ++o) {
+        hostile.ProcessOctave({0, o, 0});
+        clean.ProcessOctave({0, o, 0});
+        for (int k = 0; k < 12; ++k) {
+            const double m = hostile.binMagnitudes[o][k].load();
+            EXPECT_TRUE(std::isfinite(m)) << o << " " << k;
+            EXPECT_EQ(m, clean.binMagnitudes[o][k].load()) << o << " " << k;
+            anyLarge = anyLarge || m > 1.0;
+        }
+    }
+    EXPECT_TRUE(anyLarge);
+}
+
+// No allocation and no lock on the audio thread: blocks right after each
+// reset (which rebuild the kernels), tuning and other changes from host
+// automation every block, mono and stereo, split and empty blocks, while all
+// eleven workers run.
+TEST(AudioPath, BlocksNeitherAllocateNorLockWithWorkersLive)
+{
+    if (!testing_rt::CountersAvailable())
+        GTEST_SKIP() << "sanitizer build: allocation and lock counters unavailable";
+    Spectrine s;
+    s.OnParamReset();
+    Blocks b(1000);
+    Sine sine{440.0, 48000};
+    sine.Fill(b.in0.data(), 1000);
+    sine.Fill(b.in1.data(), 1000);
+    bool allPassed = true;
+    int rebuildsSeen = 0;
+    for (int round = 0; round < 4; ++round) {
+        // Resets allocate and take locks; they belong to the set-up thread.
+        s.SetActive(false);
+        ASSERT_TRUE(s.SetupProcessing(round % 2 ? 44100 : 48000, round % 2 ? 300 : 256));
+        s.SetActive(true);
+        ASSERT_EQ(RunningWorkers(s), 11);
+
+        testing_rt::CountOnThisThread guard;
+        for (int i = 0; i < 25; ++i) {
+            s.SetParameterFromHost(kTuning, (i % 10) / 10.0);
+            s.SetParameterFromHost(kMagMin, (i % 3) / 3.0);
+            s.SetParameterFromHost(kChannel, i % 2);
+            const bool dirty = s.engine.kernelsDirty.load();
+            b.Process(s, 2, 256);
+            allPassed = allPassed && b.PassedThrough(2, 256);
+            b.Process(s, 1, 100);
+            allPassed = allPassed && b.PassedThrough(1, 100);
+            b.Process(s, 2, 1000); // split by the framework
+            allPassed = allPassed && b.PassedThrough(2, 1000);
+            b.Process(s, 2, 0);
+            rebuildsSeen += dirty ? 1 : 0;
+        }
+        const testing_rt::Counts counts = guard.Counted();
+        EXPECT_EQ(counts.allocations, 0u) << "round " << round;
+        EXPECT_EQ(counts.locks, 0u) << "round " << round;
+    }
+    EXPECT_TRUE(allPassed);
+    EXPECT_EQ(rebuildsSeen, 4 * 25); // every first block of an iteration rebuilt the kernels
+}
+
+} // namespace

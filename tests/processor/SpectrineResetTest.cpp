@@ -1,0 +1,176 @@
+// The reset: what it lays out and clears, the workers' intervals and
+// threads, waiting for running jobs, and construction and destruction.
+#include "tests/processor/SpectrineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using namespace spectrine_test;
+
+TEST(Reset, IntervalsForEveryRateAndBlockSizeAHostCanAskFor)
+{
+    struct Case {
+        double rate;
+        int block;
+        int64_t octaveInterval; // 512 / baseRate x 1000, truncated
+        double baseRate;
+    };
+    // Every rate falls into the 44100 or 48000 family, so the hop period is
+    // 11.61 or 10.67 ms even for absurd rates; blocks beyond 65536 are capped
+    // by the framework.
+    const Case cases[] = {
+        {44100, 512, 11, 44100}, {48000, 480, 10, 48000}, {96000, 1, 10, 48000},
+        {88200, 65536, 11, 44100}, {1, 64, 11, 44100}, {768000, 4096, 10, 48000},
+        {32000, 100, 11, 44100}, {4.0e9, 1000000, 11, 44100},
+    };
+    Spectrine s;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, block " << c.block);
+        ASSERT_TRUE(s.SetupProcessing(c.rate, c.block));
+        EXPECT_EQ(s.engine.baseRate, c.baseRate);
+        for (int o = 0; o < 9; ++o)
+            EXPECT_EQ(s.octaveWorkers[o]->interval, c.octaveInterval) << o;
+        EXPECT_EQ(s.pitchClassWorker->interval, 20);
+        EXPECT_EQ(s.octaveMeanWorker->interval, 20);
+        EXPECT_EQ(RunningWorkers(s), 11);
+        EXPECT_EQ(s.inputCopy.size(), static_cast<size_t>(s.GetBlockSize()));
+    }
+    // The bound for a hop period no layout produces today.
+    EXPECT_EQ(Spectrine::IntervalFor(0.2), 1);
+    EXPECT_EQ(Spectrine::IntervalFor(std::nan("")), 1);
+    EXPECT_EQ(Spectrine::IntervalFor(1.0e12), 1000);
+    EXPECT_EQ(Spectrine::IntervalFor(10.999), 10);
+}
+
+TEST(Reset, LaysOutTheEngineClearsResultsAndStampsHeaders)
+{
+    Spectrine s;
+    s.OnParamReset();
+    s.SetParameterFromHost(kTuning, s.GetParam(kTuning)->ToNormalized(450));
+    // Idle workers in place of the real ones: what the reset leaves behind
+    // is then not overwritten before the test looks.
+    for (auto& w : s.octaveWorkers)
+        w = std::make_unique<PeriodicWorker>([] {});
+    s.pitchClassWorker = std::make_unique<PeriodicWorker>([] {});
+    s.octaveMeanWorker = std::make_unique<PeriodicWorker>([] {});
+    for (auto& row : s.binMagnitudes)
+        for (auto& m : row)
+            m = 3.0;
+    std::fill(std::begin(s.pitchClassValues), std::end(s.pitchClassValues), 3.0);
+    std::fill(std::begin(s.octaveMeans), std::end(s.octaveMeans), 3.0);
+    s.octavePackets[4] = {7, 7, 7, {42.0}};
+    s.pitchClassPacket = {7, 7, 7, {42.0}};
+    s.octaveMeanPacket = {7, 7, 7, {42.0}};
+
+    ASSERT_TRUE(s.SetupProcessing(48000, 333));
+    for (const auto& row : s.binMagnitudes)
+        for (const auto& m : row)
+            EXPECT_EQ(m.load(), 0.0);
+    for (double v : s.pitchClassValues)
+        EXPECT_EQ(v, 0.0);
+    for (double v : s.octaveMeans)
+        EXPECT_EQ(v, 0.0);
+    for (const OctavePacket& p : s.octavePackets) {
+        EXPECT_EQ(p.controlTag, 0);
+        EXPECT_EQ(p.channelCount, 1);
+        EXPECT_EQ(p.channelOffset, 0);
+    }
+    EXPECT_EQ(s.octavePackets[4].values[0], 42.0); // values are left alone
+    EXPECT_EQ((std::array{s.pitchClassPacket.controlTag, s.pitchClassPacket.channelCount,
+                          s.pitchClassPacket.channelOffset}),
+              (std::array{1, 1, 0}));
+    EXPECT_EQ((std::array{s.octaveMeanPacket.controlTag, s.octaveMeanPacket.channelCount,
+                          s.octaveMeanPacket.channelOffset}),
+              (std::array{2, 1, 0}));
+    EXPECT_EQ(s.pitchClassPacket.values[0], 42.0);
+
+    const int32_t hops[9] = {512, 256, 128, 64, 32, 16, 8, 4, 2};
+    for (int o = 0; o < 9; ++o)
+        EXPECT_EQ(s.engine.hopSizes[o], hops[o]);
+    EXPECT_NEAR(s.engine.hopPeriodsMs[3], 10.666666666666666, 1e-12);
+    // Bin frequencies from the tuning in force, not the constructor's 440.
+    EXPECT_NEAR(s.engine.binFrequencies[5][9], s.Tuning(), 1e-9);
+    EXPECT_NEAR(s.Tuning(), 450, 1e-9);
+    EXPECT_TRUE(s.engine.kernelsDirty.load());
+    EXPECT_EQ(s.inputCopy.size(), 333u);
+    EXPECT_EQ(RunningWorkers(s), 11);
+}
+
+TEST(Reset, ElevenWorkerThreadsAfterEachResetNoneBeforeAndNoneLeft)
+{
+    // Some runtimes (the thread sanitizer's) add a thread of their own at the
+    // first thread start: have it before the baseline is taken.
+    std::thread([] {}).join();
+    const int baseline = ThreadCount();
+    {
+        // Destroyed right after construction: nothing was started, nothing
+        // to join, so this returns at once.
+        Spectrine untouched;
+        EXPECT_EQ(RunningWorkers(untouched), 0);
+    }
+    EXPECT_EQ(ThreadCount(), baseline);
+
+    auto s = std::make_unique<Spectrine>();
+    s->OnParamReset();
+    EXPECT_EQ(ThreadCount(), baseline);
+    ASSERT_TRUE(s->SetupProcessing(44100, 256));
+    EXPECT_TRUE(Eventually([&] { return ThreadCount() == baseline + 11; })) << ThreadCount();
+    s->SetActive(true);
+    s->SetActive(false); // the framework's second reset
+    ASSERT_TRUE(s->SetupProcessing(48000, 512));
+    EXPECT_TRUE(Eventually([&] { return ThreadCount() == baseline + 11; })) << ThreadCount();
+    EXPECT_EQ(RunningWorkers(*s), 11);
+    s.reset();
+    EXPECT_TRUE(Eventually([&] { return ThreadCount() == baseline; })) << ThreadCount();
+}
+
+TEST(Reset, WaitsForARunningJobToFinish)
+{
+    Spectrine s;
+    ASSERT_TRUE(s.SetupProcessing(48000, 256));
+    // A job that holds on until the test lets it go, standing in for a long
+    // analysis run of the pitch-class worker. At its end it looks at a value
+    // the reset clears: a reset that did not wait would have cleared it.
+    s.pitchClassWorker->stop();
+    s.pitchClassValues[0] = 5.0;
+    std::atomic<bool> inJob{false}, release{false}, resetReturned{false};
+    std::atomic<bool> firstRunEnded{false}, firstRunEndedBeforeReturn{false};
+    std::atomic<double> valueAtEnd{0.0};
+    s.pitchClassWorker = std::make_unique<PeriodicWorker>([&] {
+        inJob = true;
+        while (!release)
+            std::this_thread::yield();
+        if (!firstRunEnded.exchange(true)) {
+            valueAtEnd = s.pitchClassValues[0];
+            firstRunEndedBeforeReturn = !resetReturned;
+        }
+    });
+    s.pitchClassWorker->interval = 1;
+    s.pitchClassWorker->start();
+    ASSERT_TRUE(Eventually([&] { return inJob.load(); }));
+
+    std::thread reset([&] {
+        s.OnReset();
+        resetReturned = true;
+    });
+    // Give the reset every chance to return early if it did not wait; a
+    // reset that waits cannot return before release, however slow the box.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(resetReturned.load());
+    release = true;
+    reset.join();
+    EXPECT_TRUE(firstRunEnded.load());
+    EXPECT_TRUE(firstRunEndedBeforeReturn.load());
+    EXPECT_EQ(valueAtEnd.load(), 5.0);
+    EXPECT_EQ(s.pitchClassValues[0], 0.0);
+    EXPECT_EQ(RunningWorkers(s), 11);
+}
+
+} // namespace

@@ -1,0 +1,110 @@
+// A reset whose worker threads cannot all be started. pthread_create is
+// interposed in this test binary so that it fails with EAGAIN after a set
+// number of successes, as it does when a process runs out of threads.
+#include "tests/processor/SpectrineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <cerrno>
+#include <functional>
+#include <system_error>
+
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+
+namespace {
+
+// Thread creations still allowed; -1 for no limit.
+std::atomic<int> gCreationsLeft{-1};
+
+} // namespace
+
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* arg)
+{
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const Create real = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+    int left = gCreationsLeft.load();
+    while (left >= 0) {
+        if (left == 0)
+            return EAGAIN;
+        if (gCreationsLeft.compare_exchange_weak(left, left - 1))
+            break;
+    }
+    return real(thread, attr, start, arg);
+}
+
+namespace {
+
+using namespace spectrine_test;
+
+struct Limit {
+    explicit Limit(int n) { gCreationsLeft = n; }
+    ~Limit() { gCreationsLeft = -1; }
+};
+
+void ExpectResetFailure(const std::function<void()>& reset)
+{
+    try {
+        reset();
+        ADD_FAILURE() << "the reset did not fail";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code(), std::errc::resource_unavailable_try_again);
+    }
+}
+
+TEST(ThreadStartFailure, SetupFailsWithASystemErrorAndLeavesPassThrough)
+{
+    Spectrine s;
+    s.OnParamReset();
+    {
+        Limit limit(4);
+        ExpectResetFailure([&] { s.SetupProcessing(48000, 256); });
+    }
+    // The workers started before the failure keep running.
+    EXPECT_EQ(RunningWorkers(s), 4);
+    EXPECT_FALSE(s.IsSetUp());
+    s.SetActive(true);
+    Blocks b(256);
+    b.in0.assign(256, 0.25);
+    b.Process(s, 2, 256);
+    EXPECT_TRUE(b.PassedThrough(2, 256));
+    EXPECT_TRUE(s.engine.kernelsDirty.load()); // no block reached the engine
+
+    // The next reset succeeds and the audio path analyses again.
+    s.SetActive(false);
+    ASSERT_TRUE(s.SetupProcessing(48000, 256));
+    s.SetActive(true);
+    EXPECT_EQ(RunningWorkers(s), 11);
+    b.Process(s, 2, 256);
+    EXPECT_TRUE(b.PassedThrough(2, 256));
+    EXPECT_FALSE(s.engine.kernelsDirty.load());
+}
+
+TEST(ThreadStartFailure, AFailedResetOnDeactivationAlsoLeavesPassThrough)
+{
+    // The framework keeps the instance set up when the reset of a
+    // deactivation fails; the plug-in itself then only passes audio through
+    // until a reset succeeds.
+    Spectrine s;
+    s.OnParamReset();
+    ASSERT_TRUE(s.SetupProcessing(44100, 128));
+    s.SetActive(true);
+    {
+        Limit limit(0);
+        ExpectResetFailure([&] { s.SetActive(false); });
+    }
+    EXPECT_EQ(RunningWorkers(s), 0);
+    s.SetActive(true);
+    Blocks b(128);
+    b.in0.assign(128, -0.5);
+    b.Process(s, 1, 128);
+    EXPECT_TRUE(b.PassedThrough(1, 128));
+    EXPECT_TRUE(s.engine.kernelsDirty.load());
+}
+
+} // namespace
+
+#endif
