@@ -136,9 +136,9 @@ void AudioThread(std::vector<Slot*> own, Clock::time_point deadline, uint32_t se
     while (Clock::now() < deadline) {
         Slot& slot = *own[random() % own.size()];
         const unsigned r = random() % 1000;
-        if (r < 930) {
+        if (r < 985) {
             progress.doing = "process";
-            const bool automate = r < 60;
+            const bool automate = r < 60;  // about one block in sixteen
             const bool ok = slot.sampleSize == kSample64 ? ProcessBlock<double>(slot, random, automate)
                                                          : ProcessBlock<float>(slot, random, automate);
             if (!ok)
@@ -146,17 +146,17 @@ void AudioThread(std::vector<Slot*> own, Clock::time_point deadline, uint32_t se
             ++totals.blocks;
             if (automate)
                 ++totals.automatedBlocks;
-        } else if (r < 975) {
+        } else if (r < 993) {
             progress.doing = "reset";
             if (!Restart(slot, false, false))
                 Fail(totals, "reset failed");
             ++totals.resets;
-        } else if (r < 985) {
+        } else if (r < 996) {
             progress.doing = "re-initialise";
             if (!Restart(slot, true, false))
                 Fail(totals, "re-initialisation failed");
             ++totals.reinitialisations;
-        } else if (r < 995) {
+        } else if (r < 999) {
             progress.doing = "re-arrange";
             slot.channels = 3 - slot.channels;
             if (!Restart(slot, false, true))
