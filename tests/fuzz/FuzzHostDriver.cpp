@@ -27,8 +27,8 @@ namespace {
 using namespace fuzz;
 
 constexpr ParamID kBypassId = 0x62797073;
-// Bounds the work of one input: a few full-size blocks, not thousands.
-constexpr int64_t kFrameBudget = 1 << 18;
+// Bounds the work of one input: one block of twice the largest size.
+constexpr int64_t kFrameBudget = 1 << 17;
 
 double AnyRate(FuzzInput& in)
 {

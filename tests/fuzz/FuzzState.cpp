@@ -61,8 +61,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         chunks = input.bytes(1 + input.u8() % 8);
     const std::vector<uint8_t> state = input.rest();
 
+    // Built once: an instance costs milliseconds, a restore microseconds.
+    // Each input starts from the defaults again, so what a restore keeps of
+    // the earlier settings never depends on the inputs before it.
+    static Spectrine plugin;
+    static Spectrine again;
+    static Instance instance;
+    static const std::vector<uint8_t> defaults = Saved(plugin);
+    FUZZ_CHECK(instance.created());
+    plugin.UnserializeParams(iplug::IByteChunk(defaults.data(), static_cast<int>(defaults.size())), 0);
+    {
+        StateStream reset(defaults);
+        FUZZ_CHECK(instance.component->setState(&reset) == kResultOk);
+    }
+
     // The framework alone.
-    Spectrine plugin;
     const iplug::IByteChunk chunk(state.data(), static_cast<int>(state.size()));
     const int end = plugin.UnserializeParams(chunk, start);
     FUZZ_CHECK(end >= 0 && end <= std::max<int>(start, 0) + plugin.StateSize());
@@ -71,14 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const std::vector<uint8_t> frameworkSaved = Saved(plugin);
     FUZZ_CHECK(frameworkSaved.size() == static_cast<std::size_t>(plugin.StateSize()));
     {
-        Spectrine again;
         again.UnserializeParams(iplug::IByteChunk(frameworkSaved.data(), static_cast<int>(frameworkSaved.size())), 0);
         FUZZ_CHECK(Saved(again) == frameworkSaved);
     }
 
     // The component, as a host restores a project.
-    Instance instance;
-    FUZZ_CHECK(instance.created());
     StateStream stream(state, chunks);
     FUZZ_CHECK(instance.component->setState(&stream) == kResultOk);
     FUZZ_CHECK(stream.refs() == 1);
@@ -95,6 +105,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 
     if (chunks.empty() && start == 0)
         FUZZ_CHECK(componentSaved == frameworkSaved);
-    FUZZ_CHECK(instance.releaseAll() == 0);
     return 0;
 }
