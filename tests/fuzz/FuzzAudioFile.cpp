@@ -1,9 +1,11 @@
-// Fuzz target: an audio file of any bytes, read through libsndfile's virtual
-// I/O the way the offline renderer reads its input, decoded to 64-bit
-// samples in bounded pieces, and the first channel analysed by the engine.
+// Fuzz target: an audio file of any bytes, read the way the offline
+// renderer reads its input, decoded to 64-bit samples in bounded pieces,
+// and the first channel analysed by the engine. Where the renderer's own
+// reader is in the tree (tools/render/SndfileSource.cpp) the bytes go
+// through it, as a file; otherwise through libsndfile's virtual I/O.
 //
-// libsndfile must either refuse the file or describe it sanely; reading
-// never returns more than was asked; the engine takes whatever the file
+// The reader must either refuse the file with a message or describe it
+// sanely; reading never returns more than was asked; the engine takes whatever the file
 // holds (NaN and infinities included) without crashing, and with samples
 // of moderate size it yields finite magnitudes.
 
@@ -12,6 +14,15 @@
 #include "tests/fuzz/FuzzCheck.h"
 
 #include <sndfile.h>
+
+#if SPECTRINE_FUZZ_RENDER_SOURCE
+#include "tools/render/AudioSource.h"
+#include "tools/render/RenderError.h"
+
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -63,8 +74,80 @@ constexpr int kMaxChannels = 64;
 
 } // namespace
 
+// Feeds the first channel to an engine laid out for rate, piece by piece
+// from read (frames into `first`, returns the count); then checks the
+// twelve values of every octave.
+template <typename Read>
+void Analyse(int rate, std::vector<double>& first, Read read)
+{
+    Cqt::ConstantQTransform engine;
+    engine.computeBinFrequencies();
+    engine.initialise(static_cast<double>(rate), static_cast<int32_t>(kPieceFrames));
+    bool allFinite = true; // and moderate
+    sf_count_t total = 0;
+    while (total < kMaxFrames) {
+        const sf_count_t got = read();
+        FUZZ_CHECK(got >= 0 && got <= kPieceFrames);
+        if (got == 0)
+            break;
+        for (sf_count_t k = 0; k < got; ++k)
+            // Beyond 1e6 the filters' squares may overflow; that is not a fault.
+            allFinite = allFinite && std::fabs(first[static_cast<std::size_t>(k)]) <= 1e6;
+        engine.processBlock(first.data(), static_cast<int32_t>(got));
+        total += got;
+    }
+    for (int32_t o = 0; o < 9; ++o) {
+        engine.octaves[o].compute(Cqt::ScheduleElement{0, o, 0});
+        if (allFinite)
+            for (int b = 0; b < 12; ++b) {
+                const auto& c = engine.octaves[o].results[static_cast<std::size_t>(b)];
+                FUZZ_CHECK(std::isfinite(c.re) && std::isfinite(c.im));
+            }
+    }
+}
+
+#if SPECTRINE_FUZZ_RENDER_SOURCE
+
+// The renderer's reader, given the bytes as a file of their own.
+void ThroughRenderer(const uint8_t* data, std::size_t size)
+{
+    const int fd = memfd_create("fuzz-audio", MFD_CLOEXEC);
+    FUZZ_CHECK(fd >= 0);
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = write(fd, data + done, size - done);
+        FUZZ_CHECK(n > 0);
+        done += static_cast<std::size_t>(n);
+    }
+    try {
+        auto source = Render::OpenAudioFile("/proc/self/fd/" + std::to_string(fd), static_cast<int>(kPieceFrames));
+        FUZZ_CHECK(source->SampleRate() >= 1 && source->Channels() >= 1);
+        if (const auto frames = source->Frames())
+            FUZZ_CHECK(*frames >= 0);
+        std::vector<double> first(static_cast<std::size_t>(kPieceFrames) + 1);
+        std::vector<double> second(static_cast<std::size_t>(kPieceFrames) + 1);
+        const double sentinel = -12345.678;
+        const int wanted = std::min(source->Channels(), 2);
+        Analyse(source->SampleRate(), first, [&] {
+            first.back() = second.back() = sentinel;
+            double* channels[2] = {first.data(), second.data()};
+            const int got = source->ReadFrames(channels, wanted, static_cast<int>(kPieceFrames));
+            FUZZ_CHECK(first.back() == sentinel && second.back() == sentinel);
+            return static_cast<sf_count_t>(got);
+        });
+    } catch (const Render::RenderError& error) {
+        // Refused, with a message that says why.
+        FUZZ_CHECK(error.what()[0] != '\0');
+    }
+    close(fd);
+}
+
+#endif
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
+#if SPECTRINE_FUZZ_RENDER_SOURCE
+    ThroughRenderer(data, size);
+#endif
     Memory memory{data, static_cast<sf_count_t>(size), 0};
     SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
     SF_INFO info{};
@@ -79,41 +162,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         return 0;
     }
 
-    Cqt::ConstantQTransform engine;
-    engine.computeBinFrequencies();
-    engine.initialise(static_cast<double>(info.samplerate), static_cast<int32_t>(kPieceFrames));
-
     const auto channels = static_cast<std::size_t>(info.channels);
     std::vector<double> interleaved(static_cast<std::size_t>(kPieceFrames) * channels + 1, 0.0);
     std::vector<double> first(static_cast<std::size_t>(kPieceFrames));
     const double sentinel = -12345.678;
-    bool allFinite = true; // and moderate
-    sf_count_t total = 0;
-    while (total < kMaxFrames) {
+    Analyse(info.samplerate, first, [&] {
         interleaved.back() = sentinel;
         const sf_count_t got = sf_readf_double(file, interleaved.data(), kPieceFrames);
-        FUZZ_CHECK(got >= 0 && got <= kPieceFrames);
         // Nothing written past the frames asked for.
         FUZZ_CHECK(interleaved.back() == sentinel);
-        if (got == 0)
-            break;
-        for (sf_count_t k = 0; k < got; ++k) {
+        for (sf_count_t k = 0; k >= 0 && k < got && k < kPieceFrames; ++k)
             first[static_cast<std::size_t>(k)] = interleaved[static_cast<std::size_t>(k) * channels];
-            // Beyond 1e6 the filters' squares may overflow; that is not a fault.
-            allFinite = allFinite && std::fabs(first[static_cast<std::size_t>(k)]) <= 1e6;
-        }
-        engine.processBlock(first.data(), static_cast<int32_t>(got));
-        total += got;
-    }
+        return got;
+    });
     sf_close(file);
-
-    for (int32_t o = 0; o < 9; ++o) {
-        engine.octaves[o].compute(Cqt::ScheduleElement{0, o, 0});
-        if (allFinite)
-            for (int b = 0; b < 12; ++b) {
-                const auto& c = engine.octaves[o].results[static_cast<std::size_t>(b)];
-                FUZZ_CHECK(std::isfinite(c.re) && std::isfinite(c.im));
-            }
-    }
     return 0;
 }
