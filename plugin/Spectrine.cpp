@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 using iplug::IParam;
@@ -169,11 +170,15 @@ void Spectrine::ProcessBlock(double** inputs, double** outputs, int nFrames)
         do {
             const int n = std::min(capacity, nFrames - offset);
             // A NaN or infinity would stay in the decimators' recursive
-            // memories for good and blank the analysis; it is analysed as
-            // silence (the pass-through below still carries it unchanged).
+            // memories for good and blank the analysis, and so would a
+            // finite value huge enough to overflow them. Anything beyond the
+            // largest 32-bit float is no audio: it is analysed as silence
+            // (the pass-through below still carries it unchanged). The one
+            // comparison also fails for NaN.
+            constexpr double largestAnalysed = std::numeric_limits<float>::max();
             for (int k = 0; k < n; ++k) {
                 const double x = source != nullptr ? source[offset + k] : 0.0;
-                inputCopy[static_cast<size_t>(k)] = std::isfinite(x) ? x : 0.0;
+                inputCopy[static_cast<size_t>(k)] = std::fabs(x) <= largestAnalysed ? x : 0.0;
             }
             // Rebuilds the kernels first when the reset or a tuning change
             // asked for it (also for a block of no frames).

@@ -24,7 +24,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <limits>
 #include <string>
 
 namespace {
@@ -158,6 +160,54 @@ TEST(HostileSetupRefused, BlockSizeZeroKeepsThePreviousSetUp)
     blocks.Process(s, 1, 256);
     EXPECT_TRUE(blocks.PassedThrough(1, 256));
     s.SetActive(false);
+}
+
+} // namespace
+
+namespace {
+
+// Samples no audio holds (NaN, infinities, and finite values beyond the
+// largest 32-bit float) pass through unchanged but must not end the
+// analysis: in the decimators' recursive memories one of them would turn
+// into NaN for good. Afterwards a tone gives finite magnitudes again.
+TEST(HostileAudio, SamplesBeyondAnyAudioDoNotEndTheAnalysis)
+{
+    for (double hostile : {std::numeric_limits<double>::max(), 1e300, -1e200,
+                           std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+        Spectrine s;
+        Receiver receiver;
+        s.AttachControlMessageReceiver(&receiver);
+        ASSERT_TRUE(s.SetupProcessing(48000.0, 512));
+        s.SetActive(true);
+        Blocks blocks(512);
+        for (int k = 0; k < 512; ++k)
+            blocks.in0[static_cast<size_t>(k)] = k % 2 == 0 ? hostile : -hostile;
+        blocks.Process(s, 1, 512);
+        EXPECT_EQ(std::memcmp(blocks.in0.data(), blocks.out0.data(), 512 * sizeof(double)), 0);
+        // Half a second of A4: enough for every octave's frame to hold it.
+        Sine tone{440.0, 48000.0};
+        for (int b = 0; b < 50; ++b) {
+            tone.Fill(blocks.in0.data(), 512);
+            blocks.Process(s, 1, 512);
+        }
+        s.OnIdle();
+        receiver.Take();
+        // Packets made from here on see only the hostile block's aftermath.
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        s.OnIdle();
+        int octavePackets = 0;
+        for (const Message& m : receiver.Take()) {
+            if (m.ctrlTag != cqtDisplayTag)
+                continue;
+            ++octavePackets;
+            const auto p = m.As<OctavePacket>();
+            for (int k = 4; k < 16; ++k)
+                EXPECT_TRUE(std::isfinite(p.values[k])) << hostile << ": octave " << p.values[0] << " bin " << k - 4;
+        }
+        EXPECT_GT(octavePackets, 0);
+        s.SetActive(false);
+        s.DetachControlMessageReceiver(&receiver);
+    }
 }
 
 } // namespace
