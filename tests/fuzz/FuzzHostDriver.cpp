@@ -6,7 +6,8 @@
 // and value, state save and restore, view create and release, parameter
 // queries.
 //
-// Whenever process succeeds the output equals the input bit for bit (the
+// Whenever process succeeds the output equals the input bit for bit, NaNs
+// and infinities included (the
 // plug-in only analyses; before set-up, when bypassed or when a set-up was
 // refused it still passes the audio through), nothing past a channel's end
 // is written, every reference the plug-in took on a host object is given
@@ -20,6 +21,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -72,6 +74,16 @@ struct Driver {
     void Process(FuzzInput& in, int frames, int blockChannels)
     {
         TestHost::AudioBlock<Sample> block(blockChannels, frames, in.u32());
+        // A few samples no audio holds: NaN, infinities, extremes. (As 32-bit
+        // samples they come from a conversion, so they are quiet NaNs: the
+        // framework works in 64 bits, and a signalling NaN comes back quiet.)
+        if (frames > 0) {
+            const int hostile = in.u8() % 4;
+            for (int i = 0; i < hostile; ++i) {
+                auto& channel = block.inputs[in.u8() % block.inputs.size()];
+                channel[in.upTo(static_cast<uint32_t>(frames - 1))] = static_cast<Sample>(in.anyDouble());
+            }
+        }
         TestHost::ParameterChanges changes;
         const int changeCount = in.u8() % 4;
         for (int i = 0; i < changeCount; ++i) {
@@ -86,7 +98,15 @@ struct Driver {
             block.makeInPlace();
         const tresult result = instance.processor->process(block.data);
         FUZZ_CHECK(result == kResultOk);
-        FUZZ_CHECK(inPlace ? block.inPlaceKeptInput() && block.guardsIntact() : block.passedThrough());
+        if (inPlace) {
+            // Bit for bit: a NaN must stay the very same NaN.
+            for (std::size_t c = 0; c < block.inputs.size(); ++c)
+                FUZZ_CHECK(std::memcmp(block.inputs[c].data(), block.expected[c].data(),
+                                       block.inputs[c].size() * sizeof(Sample)) == 0);
+            FUZZ_CHECK(block.guardsIntact());
+        } else {
+            FUZZ_CHECK(block.passedThrough());
+        }
     }
 
     void Step(FuzzInput& in)
