@@ -309,6 +309,8 @@ void Spectrine::OnReset()
     pitchClassWorker->interval = kFeatureIntervalMs;
     octaveMeanWorker->interval = kFeatureIntervalMs;
 
+    if (!workersEnabled)
+        return;
     try {
         for (std::unique_ptr<PeriodicWorker>& worker : octaveWorkers)
             worker->start();
@@ -321,4 +323,41 @@ void Spectrine::OnReset()
         inputCopy.clear();
         throw;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Jobs without threads
+
+void Spectrine::SetWorkersEnabled(bool enabled)
+{
+    std::lock_guard lock(resetLock);
+    workersEnabled = enabled;
+    if (!enabled)
+        StopWorkers();
+}
+
+int64_t Spectrine::WorkerInterval(int index) const noexcept
+{
+    if (index >= 0 && index < kOctaves)
+        return octaveWorkers[static_cast<size_t>(index)]->interval;
+    if (index == kOctaves)
+        return pitchClassWorker->interval;
+    if (index == kOctaves + 1)
+        return octaveMeanWorker->interval;
+    return 0;
+}
+
+void Spectrine::RunWorkerJob(int index) noexcept
+{
+    // A worker thread flushes subnormals for its whole life; a job run by
+    // hand gets the same arithmetic for its length, and the caller's mode
+    // back afterwards.
+    const Cqt::ScopedDenormalFlush flush;
+    // The same calls as the jobs bound in BuildWorkers.
+    if (index >= 0 && index < kOctaves)
+        ProcessOctave(Cqt::ScheduleElement{0, index, 0});
+    else if (index == kOctaves)
+        ComputePitchClasses();
+    else if (index == kOctaves + 1)
+        ComputeOctaveMeans();
 }

@@ -117,6 +117,23 @@ public:
     // minimum), so no set-up can make a worker spin or sleep for ages.
     static int64_t IntervalFor(double hopPeriodMs) noexcept;
 
+    // Running the jobs without threads, for offline rendering on a simulated
+    // clock. Worker index: 0 to 8 the octave workers, then the pitch-class
+    // worker, then the octave-mean worker.
+    static constexpr int kWorkerCount = kOctaves + 2;
+    // Set-up thread. While disabled, a reset does everything but start the
+    // worker threads; disabling also stops the threads that run now.
+    // Enabled from construction.
+    void SetWorkersEnabled(bool enabled);
+    // Set-up thread, or any thread while no reset runs: the worker's
+    // interval in ms as the last reset set it (0 before the first); 0 for an
+    // index out of range.
+    int64_t WorkerInterval(int index) const noexcept;
+    // Runs the worker's job once on the calling thread, exactly as its thread
+    // would; ignores an index out of range. Only while workers are disabled,
+    // from one thread at a time.
+    void RunWorkerJob(int index) noexcept;
+
     // ---------------------------------------------------------------------
     // Members, in construction order.
 
@@ -168,6 +185,9 @@ public:
     std::atomic<double> tuning{440.0};
 
 private:
+    // Set-up thread, under resetLock.
+    bool workersEnabled = true;
+
     void DefineParameters();
     void BuildWorkers();
     void RebuildChannelList();

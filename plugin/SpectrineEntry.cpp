@@ -3,6 +3,7 @@
 
 #include "platform/vst3/PluginRegistration.h"
 #include "plugin/Spectrine.h"
+#include "plugin/SpectrineEditor.h"
 
 #include <climits>
 
@@ -31,7 +32,9 @@ const ModuleDescription& GetModuleDescription() noexcept
 
 std::unique_ptr<IPlugVST3> MakePluginInstance()
 {
-    return std::make_unique<Spectrine>();
+    auto plugin = std::make_unique<Spectrine>();
+    InstallSpectrineEditor(*plugin);
+    return plugin;
 }
 
 } // namespace iplug::vst3

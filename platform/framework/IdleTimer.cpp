@@ -43,4 +43,74 @@ void IdleTimer::Run(std::chrono::milliseconds interval)
     }
 }
 
+// ---------------------------------------------------------------------------
+
+void IdleDriver::Start(std::chrono::milliseconds interval, std::function<void()> callback)
+{
+    std::lock_guard state(mStateMutex);
+    mTimer.Stop();
+    {
+        std::lock_guard run(mRunMutex);
+        mCallback = std::move(callback);
+        mInterval = interval;
+        mEnabled = true;
+    }
+    if (!mEditorHolds)
+        mTimer.Start(mInterval, [this] { RunFromTimer(); });
+}
+
+void IdleDriver::Stop()
+{
+    std::lock_guard state(mStateMutex);
+    {
+        std::lock_guard run(mRunMutex);
+        mEnabled = false;
+    }
+    mTimer.Stop();
+}
+
+void IdleDriver::HandToEditor()
+{
+    std::lock_guard state(mStateMutex);
+    {
+        // Waits for a run of the timer thread; later ticks of it return at once.
+        std::lock_guard run(mRunMutex);
+        mEditorHolds = true;
+    }
+    mTimer.Stop();
+}
+
+void IdleDriver::HandBack()
+{
+    std::lock_guard state(mStateMutex);
+    {
+        std::lock_guard run(mRunMutex);
+        mEditorHolds = false;
+    }
+    if (mEnabled)
+        mTimer.Start(mInterval, [this] { RunFromTimer(); });
+}
+
+bool IdleDriver::RunFromEditor()
+{
+    std::lock_guard run(mRunMutex);
+    if (!mEnabled || !mEditorHolds || !mCallback)
+        return false;
+    mCallback();
+    return true;
+}
+
+void IdleDriver::RunFromTimer()
+{
+    std::lock_guard run(mRunMutex);
+    if (mEnabled && !mEditorHolds && mCallback)
+        mCallback();
+}
+
+bool IdleDriver::EditorHolds() const
+{
+    std::lock_guard run(mRunMutex);
+    return mEditorHolds;
+}
+
 } // namespace iplug

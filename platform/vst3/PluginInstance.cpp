@@ -1,5 +1,6 @@
 #include "platform/vst3/PluginInstance.h"
 
+#include "platform/vst3/PlugView.h"
 #include "platform/vst3/Strings.h"
 #include "platform/vst3/abi/IParamValueQueue.h"
 #include "platform/vst3/abi/IParameterChanges.h"
@@ -66,7 +67,7 @@ PluginInstance::PluginInstance(std::unique_ptr<IPlugVST3> plugin)
 
 PluginInstance::~PluginInstance()
 {
-    mIdleTimer.Stop();
+    mIdle.Stop();
     ReleaseHostObjects();
     mPlugin.reset();
 }
@@ -119,7 +120,7 @@ tresult PLUGIN_API PluginInstance::initialize(FUnknown* context)
     if (mInitialised)
         return kResultFalse;
     try {
-        mIdleTimer.Start(std::chrono::milliseconds(kIdleIntervalMs), [this] {
+        mIdle.Start(std::chrono::milliseconds(kIdleIntervalMs), [this] {
             try {
                 mPlugin->OnIdle();
             } catch (...) {
@@ -141,9 +142,9 @@ tresult PLUGIN_API PluginInstance::initialize(FUnknown* context)
 tresult PLUGIN_API PluginInstance::terminate()
 {
     std::lock_guard setup(mSetupMutex);
-    // The idle thread may be calling the host: stop it before letting go of
-    // the host's objects.
-    mIdleTimer.Stop();
+    // The idle callback may be calling the host: stop it (wherever it runs)
+    // before letting go of the host's objects.
+    mIdle.Stop();
     tresult result = kResultOk;
     try {
         mPlugin->SetActive(false);
@@ -602,9 +603,18 @@ tresult PLUGIN_API PluginInstance::setComponentHandler(IComponentHandler* handle
     return kResultOk;
 }
 
-IPlugView* PLUGIN_API PluginInstance::createView(FIDString)
+IPlugView* PLUGIN_API PluginInstance::createView(FIDString name)
 {
-    return nullptr;
+    // Some hosts ask without a name and mean the editor.
+    if (name != nullptr && std::strcmp(name, ViewType::kEditor) != 0)
+        return nullptr;
+    if (!mPlugin->GetConfig().plugHasUI || !mPlugin->mMakeGraphicsFunc)
+        return nullptr;
+    try {
+        return new PlugView(*this);
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 // ---------------------------------------------------------------------------

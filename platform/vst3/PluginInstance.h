@@ -6,10 +6,11 @@
 // Threads (as VST 3 hosts call): process on the audio thread; everything else
 // on the host's set-up / user-interface thread, where set-up calls are also
 // serialised by mSetupMutex for hosts that use several threads. setProcessing
-// may come on the audio thread and does nothing. The idle callback runs on a
-// timer thread of this object from initialize to terminate; host calls made
-// from it take a reference to the handler under mHostMutex and call outside
-// the lock.
+// may come on the audio thread and does nothing. The idle callback runs from
+// initialize to terminate, on a timer thread of this object, or on the
+// editor's thread while an editor view is open (IdleDriver: never both at
+// once); host calls made from it take a reference to the handler under
+// mHostMutex and call outside the lock.
 
 #include "platform/framework/IHostCallbacks.h"
 #include "platform/framework/IPlugVST3.h"
@@ -46,6 +47,17 @@ public:
     PluginInstance& operator=(const PluginInstance&) = delete;
 
     IPlugVST3& Plugin() noexcept { return *mPlugin; }
+
+    // The editor view's side of the idle hand-over (see IdleDriver), on the
+    // editor's thread. Never from inside the idle callback.
+    void HandIdleToEditor() { mIdle.HandToEditor(); }
+    bool RunIdleFromEditor() { return mIdle.RunFromEditor(); }
+    void HandIdleBack() { mIdle.HandBack(); }
+    bool EditorHoldsIdle() const { return mIdle.EditorHolds(); }
+    bool IdleThreadRunning() const { return mIdle.TimerRunning(); }
+    // The editor's user scale when it last closed; a new view opens at it.
+    float LastEditorScale() const noexcept { return mLastEditorScale.load(std::memory_order_relaxed); }
+    void SetLastEditorScale(float scale) noexcept { mLastEditorScale.store(scale, std::memory_order_relaxed); }
 
     // FUnknown
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
@@ -136,7 +148,10 @@ private:
 
     std::mutex mSetupMutex; // serialises initialise, terminate, set-up, activation
     bool mInitialised = false;
-    IdleTimer mIdleTimer;
+    IdleDriver mIdle;
+    // Written and read on the user-interface thread; atomic because views
+    // may run threads of their own.
+    std::atomic<float> mLastEditorScale{1.f};
 
     std::mutex mHostMutex; // guards the three host objects
     Steinberg::FUnknown* mHostContext = nullptr;

@@ -1,0 +1,521 @@
+#include "platform/graphics/XlibWindow.h"
+
+#include "platform/graphics/CairoBackend.h"
+#include "platform/graphics/ICaptionControl.h"
+#include "platform/graphics/ICornerResizerControl.h"
+#include "platform/graphics/IGraphics.h"
+#include "platform/graphics/IGraphicsDelegate.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+
+// X11 last: its macros (None, Bool, Status) would clash with the layer's names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <cairo-xlib.h>
+
+namespace iplug::igraphics {
+namespace {
+
+// ---------------------------------------------------------------------------
+// X errors. Xlib has one error handler and one I/O error handler per process,
+// and their defaults end the process. While any of our connections is open
+// our handlers are installed: the error handler
+// counts errors of our connections and passes every other connection's error
+// to the handler it replaced, so the host's own handling is unchanged. The
+// handler runs inside Xlib on whichever thread made the failing request, so
+// it reads the registry without a lock (acquire pairs with the release that
+// filled a slot).
+
+constexpr int kMaxConnections = 64;
+std::array<std::atomic<Display*>, kMaxConnections> gConnections{};
+std::array<std::atomic<int>, kMaxConnections> gErrorCounts{};
+std::atomic<XErrorHandler> gPreviousHandler{nullptr};
+std::atomic<XIOErrorHandler> gPreviousIOHandler{nullptr};
+std::mutex gRegistryMutex; // guards registration and the handler swap
+int gRegistered = 0;
+
+int OnXError(Display* display, XErrorEvent* event) {
+    for (int i = 0; i < kMaxConnections; ++i) {
+        if (gConnections[std::size_t(i)].load(std::memory_order_acquire) == display) {
+            gErrorCounts[std::size_t(i)].fetch_add(1, std::memory_order_relaxed);
+            return 0;
+        }
+    }
+    const XErrorHandler previous = gPreviousHandler.load(std::memory_order_acquire);
+    return previous ? previous(display, event) : 0;
+}
+
+bool IsOurs(Display* display) {
+    for (int i = 0; i < kMaxConnections; ++i)
+        if (gConnections[std::size_t(i)].load(std::memory_order_acquire) == display) return true;
+    return false;
+}
+
+// A broken connection: Xlib's default handler ends the process. For ours we
+// return, and the connection's exit handler (OnConnectionLost) marks it
+// lost; every other connection gets the handler we replaced.
+int OnXIOError(Display* display) {
+    if (IsOurs(display)) return 0;
+    const XIOErrorHandler previous = gPreviousIOHandler.load(std::memory_order_acquire);
+    return previous ? previous(display) : 0;
+}
+
+// The slot of the connection, or -1 when every slot is taken.
+int RegisterConnection(Display* display) {
+    std::lock_guard lock(gRegistryMutex);
+    for (int i = 0; i < kMaxConnections; ++i) {
+        auto& slot = gConnections[std::size_t(i)];
+        if (slot.load(std::memory_order_relaxed) != nullptr) continue;
+        gErrorCounts[std::size_t(i)].store(0, std::memory_order_relaxed);
+        slot.store(display, std::memory_order_release);
+        if (gRegistered++ == 0) {
+            const XErrorHandler previous = XSetErrorHandler(OnXError);
+            gPreviousHandler.store(previous == OnXError ? nullptr : previous, std::memory_order_release);
+            const XIOErrorHandler previousIO = XSetIOErrorHandler(OnXIOError);
+            gPreviousIOHandler.store(previousIO == OnXIOError ? nullptr : previousIO, std::memory_order_release);
+        }
+        return i;
+    }
+    return -1;
+}
+
+void UnregisterConnection(int slot) {
+    if (slot < 0) return;
+    std::lock_guard lock(gRegistryMutex);
+    gConnections[std::size_t(slot)].store(nullptr, std::memory_order_release);
+    if (--gRegistered == 0) {
+        // Put back what we replaced, unless someone installed a handler over
+        // ours since: theirs stays.
+        const XErrorHandler current = XSetErrorHandler(gPreviousHandler.load(std::memory_order_acquire));
+        if (current != OnXError) XSetErrorHandler(current);
+        gPreviousHandler.store(nullptr, std::memory_order_release);
+        const XIOErrorHandler currentIO = XSetIOErrorHandler(gPreviousIOHandler.load(std::memory_order_acquire));
+        if (currentIO != OnXIOError) XSetIOErrorHandler(currentIO);
+        gPreviousIOHandler.store(nullptr, std::memory_order_release);
+    }
+}
+
+// A lost connection would otherwise end the process from inside Xlib.
+void OnConnectionLost(Display*, void* userData) {
+    static_cast<std::atomic<bool>*>(userData)->store(true, std::memory_order_relaxed);
+}
+
+IMouseMod ModFromState(unsigned state, unsigned button) {
+    IMouseMod mod;
+    mod.L = button == Button1 || (button == 0 && (state & Button1Mask));
+    mod.R = button == Button3 || (button == 0 && (state & Button3Mask));
+    mod.S = (state & ShiftMask) != 0;
+    mod.C = (state & ControlMask) != 0;
+    mod.A = (state & Mod1Mask) != 0;
+    return mod;
+}
+
+} // namespace
+
+struct XlibWindow::Impl {
+    // The Cairo drawing onto the back buffer; each finished frame is copied
+    // to the window.
+    class Backend : public CairoBackend {
+    public:
+        explicit Backend(Impl& window) : mWindow(window) {}
+        void BeginFrame(const FrameInfo& frame) override;
+        void EndFrame() override;
+
+    private:
+        Impl& mWindow;
+        FrameInfo mFrame;
+        bool mInFrame = false;
+    };
+
+    Display* display = nullptr;
+    int slot = -1;
+    Window window = 0;
+    Visual* visual = nullptr;
+    cairo_surface_t* windowSurface = nullptr;
+    cairo_surface_t* backBuffer = nullptr;
+    int backWidth = 0;
+    int backHeight = 0;
+    int width = 0;   // window pixels
+    int height = 0;
+    IGraphics* graphics = nullptr;
+    IEditOverlayControl* overlay = nullptr;
+    Backend backend{*this};
+    SizeRequestFunc sizeRequest;
+    std::atomic<bool> connectionLost{false};
+    bool windowGone = false;
+
+    IControl* captured = nullptr;
+    IControl* hovered = nullptr;
+    bool resizing = false;
+    float lastX = 0.f, lastY = 0.f; // base coordinates of the last pointer event
+
+    bool Usable() const { return display && !connectionLost.load(std::memory_order_relaxed); }
+    bool Drawable() const { return Usable() && !windowGone && window != 0; }
+    int Errors() const {
+        return slot >= 0 ? gErrorCounts[std::size_t(slot)].load(std::memory_order_relaxed) : 0;
+    }
+
+    bool Open(unsigned long parent, IGraphics& g, const char* displayName);
+    void Close();
+    void EnsureBackBuffer(int w, int h);
+    void CopyToWindow(double x, double y, double w, double h);
+    void Handle(XEvent& event);
+    void OnButtonPress(const XButtonEvent& e);
+    void OnButtonRelease(const XButtonEvent& e);
+    void OnMotion(const XMotionEvent& e);
+    void OnKey(XKeyEvent& e);
+    void SetHovered(IControl* control, float x, float y, const IMouseMod& mod);
+    void OpenEdit(IControl& caller, int paramIdx);
+    void Resize(int w, int h);
+};
+
+void XlibWindow::Impl::Backend::BeginFrame(const FrameInfo& frame) {
+    EndFrame();
+    mWindow.EnsureBackBuffer(frame.pixelWidth, frame.pixelHeight);
+    SetSurface(mWindow.backBuffer);
+    mFrame = frame;
+    mInFrame = mWindow.backBuffer != nullptr;
+    CairoBackend::BeginFrame(frame);
+}
+
+void XlibWindow::Impl::Backend::EndFrame() {
+    CairoBackend::EndFrame();
+    if (!mInFrame) return;
+    mInFrame = false;
+    if (mFrame.clipped) {
+        const double s = mFrame.scale;
+        const double l = std::floor(mFrame.clip.L * s), t = std::floor(mFrame.clip.T * s);
+        const double r = std::ceil(mFrame.clip.R * s), b = std::ceil(mFrame.clip.B * s);
+        mWindow.CopyToWindow(l, t, r - l, b - t);
+    } else {
+        mWindow.CopyToWindow(0, 0, mFrame.pixelWidth, mFrame.pixelHeight);
+    }
+}
+
+bool XlibWindow::Impl::Open(unsigned long parent, IGraphics& g, const char* displayName) {
+    if (parent == 0) return false;
+    display = XOpenDisplay(displayName);
+    if (!display) return false;
+    slot = RegisterConnection(display);
+    if (slot < 0) {
+        XCloseDisplay(display);
+        display = nullptr;
+        return false;
+    }
+    XSetIOErrorExitHandler(display, OnConnectionLost, &connectionLost);
+
+    // Whether parent is a window at all: a bad id only raises an error,
+    // which the sync brings in while we still know what caused it.
+    XWindowAttributes parentAttributes{};
+    const Status known = XGetWindowAttributes(display, Window(parent), &parentAttributes);
+    XSync(display, False);
+    if (!known || Errors() != 0 || !Usable()) {
+        Close();
+        return false;
+    }
+
+    graphics = &g;
+    width = std::max(1, g.WindowWidth());
+    height = std::max(1, g.WindowHeight());
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                            EnterWindowMask | LeaveWindowMask | StructureNotifyMask;
+    // No background: the server would clear to it before every exposure and
+    // the window would flicker between that and our copy.
+    attributes.background_pixmap = 0;
+    window = XCreateWindow(display, Window(parent), 0, 0, unsigned(width), unsigned(height), 0, CopyFromParent,
+                           InputOutput, CopyFromParent, CWEventMask | CWBackPixmap, &attributes);
+    XWindowAttributes own{};
+    const Status created = window != 0 ? XGetWindowAttributes(display, window, &own) : 0;
+    XSync(display, False);
+    if (!created || Errors() != 0 || !Usable()) {
+        Close();
+        return false;
+    }
+    visual = own.visual;
+
+    // Embedding hosts that speak XEmbed read this: version 0, mapped.
+    const Atom xembedInfo = XInternAtom(display, "_XEMBED_INFO", False);
+    const long info[2] = {0, 1};
+    XChangeProperty(display, window, xembedInfo, xembedInfo, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(info), 2);
+    XMapWindow(display, window);
+
+    windowSurface = cairo_xlib_surface_create(display, window, visual, width, height);
+    if (cairo_surface_status(windowSurface) != CAIRO_STATUS_SUCCESS) {
+        Close();
+        return false;
+    }
+
+    overlay = g.AttachControl(std::make_unique<IEditOverlayControl>(g.GetBounds()));
+    g.SetBackend(&backend);
+    g.SetParamEditHandler([this](IControl& caller, int paramIdx) { OpenEdit(caller, paramIdx); });
+    g.SetAllControlsDirty();
+    g.Draw(false);
+    XSync(display, False);
+    if (Errors() != 0 || !Usable()) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+void XlibWindow::Impl::Close() {
+    if (graphics) {
+        if (graphics->GetBackend() == &backend) graphics->SetBackend(nullptr);
+        graphics->SetParamEditHandler(nullptr);
+        if (overlay) overlay->Cancel();
+    }
+    graphics = nullptr;
+    overlay = nullptr;
+    captured = hovered = nullptr;
+    resizing = false;
+    backend.SetSurface(nullptr);
+    if (backBuffer) cairo_surface_destroy(backBuffer);
+    if (windowSurface) cairo_surface_destroy(windowSurface);
+    backBuffer = windowSurface = nullptr;
+    backWidth = backHeight = 0;
+    if (display) {
+        if (window != 0 && !windowGone && Usable()) XDestroyWindow(display, window);
+        if (Usable()) XSync(display, False);
+        XCloseDisplay(display);
+    }
+    // Only now: closing may still bring in errors of this connection.
+    UnregisterConnection(slot);
+    slot = -1;
+    display = nullptr;
+    window = 0;
+    windowGone = false;
+    width = height = 0;
+}
+
+void XlibWindow::Impl::EnsureBackBuffer(int w, int h) {
+    if (!windowSurface || w <= 0 || h <= 0) return;
+    if (backBuffer && backWidth == w && backHeight == h) return;
+    if (backBuffer) cairo_surface_destroy(backBuffer);
+    backWidth = w;
+    backHeight = h;
+    // Opaque: nothing shows through the window.
+    backBuffer = cairo_surface_create_similar(windowSurface, CAIRO_CONTENT_COLOR, w, h);
+    if (cairo_surface_status(backBuffer) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(backBuffer);
+        backBuffer = nullptr;
+        backWidth = backHeight = 0;
+    }
+}
+
+void XlibWindow::Impl::CopyToWindow(double x, double y, double w, double h) {
+    if (!Drawable() || !backBuffer || !windowSurface || w <= 0 || h <= 0) return;
+    cairo_t* cr = cairo_create(windowSurface);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, backBuffer, 0, 0);
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(windowSurface);
+    XFlush(display);
+}
+
+void XlibWindow::Impl::Resize(int w, int h) {
+    if (!Usable() || w <= 0 || h <= 0) return;
+    if (w == width && h == height) return;
+    width = w;
+    height = h;
+    if (Drawable()) XResizeWindow(display, window, unsigned(w), unsigned(h));
+    if (windowSurface) cairo_xlib_surface_set_size(windowSurface, w, h);
+    if (graphics) graphics->SetAllControlsDirty();
+}
+
+void XlibWindow::Impl::Handle(XEvent& event) {
+    if (event.xany.window != window) return;
+    switch (event.type) {
+    case Expose:
+        if (backBuffer) CopyToWindow(event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height);
+        else if (graphics) graphics->SetAllControlsDirty();
+        break;
+    case ButtonPress: OnButtonPress(event.xbutton); break;
+    case ButtonRelease: OnButtonRelease(event.xbutton); break;
+    case MotionNotify: {
+        // Only the newest position matters.
+        while (XCheckTypedWindowEvent(display, window, MotionNotify, &event)) {}
+        OnMotion(event.xmotion);
+        break;
+    }
+    case LeaveNotify:
+        if (!captured) SetHovered(nullptr, 0.f, 0.f, IMouseMod{});
+        break;
+    case KeyPress: OnKey(event.xkey); break;
+    case DestroyNotify:
+        if (event.xdestroywindow.window == window) windowGone = true;
+        break;
+    default: break;
+    }
+}
+
+void XlibWindow::Impl::OnButtonPress(const XButtonEvent& e) {
+    if (!graphics || (e.button != Button1 && e.button != Button3)) return;
+    const float scale = graphics->GetDrawScale();
+    const float x = float(e.x) / scale, y = float(e.y) / scale;
+    const IMouseMod mod = ModFromState(e.state, e.button);
+    lastX = x;
+    lastY = y;
+    if (overlay && overlay->IsOpen()) {
+        // A click beside an open edit only closes it.
+        if (overlay->GetRECT().Contains(x, y)) overlay->OnMouseDown(x, y, mod);
+        else overlay->Cancel();
+        return;
+    }
+    IControl* control = graphics->GetMouseControl(x, y);
+    if (!control) return;
+    captured = control;
+    resizing = control == graphics->GetCornerResizer() && mod.L;
+    control->OnMouseDown(x, y, mod);
+}
+
+void XlibWindow::Impl::OnButtonRelease(const XButtonEvent& e) {
+    if (!graphics || !captured || (e.button != Button1 && e.button != Button3)) return;
+    const float scale = graphics->GetDrawScale();
+    const float x = float(e.x) / scale, y = float(e.y) / scale;
+    IControl* control = captured;
+    captured = nullptr;
+    resizing = false;
+    control->OnMouseUp(x, y, ModFromState(e.state, e.button));
+    // The pointer may have left the control while it was held.
+    SetHovered(graphics->GetMouseControl(x, y), x, y, ModFromState(e.state, 0));
+}
+
+void XlibWindow::Impl::OnMotion(const XMotionEvent& e) {
+    if (!graphics) return;
+    const float scale = graphics->GetDrawScale();
+    const float x = float(e.x) / scale, y = float(e.y) / scale;
+    const IMouseMod mod = ModFromState(e.state, 0);
+    const float dx = x - lastX, dy = y - lastY;
+    lastX = x;
+    lastY = y;
+    if (captured) {
+        if (resizing && sizeRequest) {
+            // The pointer is the new bottom-right corner; the larger of the
+            // two proportions keeps the corner under it, 2:1 kept.
+            const double proposed = std::max(double(e.x) / graphics->Width(), double(e.y) / graphics->Height());
+            const double s = std::clamp(proposed, double(kMinScale), double(kMaxScale));
+            const int w = int(std::lround(graphics->Width() * s));
+            const int h = int(std::lround(graphics->Height() * s));
+            if (w != width || h != height) sizeRequest(w, h);
+        }
+        if (captured) captured->OnMouseDrag(x, y, dx, dy, mod);
+        return;
+    }
+    IControl* control = nullptr;
+    if (overlay && overlay->IsOpen()) control = overlay->GetRECT().Contains(x, y) ? overlay : nullptr;
+    else control = graphics->GetMouseControl(x, y);
+    SetHovered(control, x, y, mod);
+    if (control) control->OnMouseOver(x, y, mod);
+}
+
+void XlibWindow::Impl::SetHovered(IControl* control, float, float, const IMouseMod&) {
+    if (control == hovered) return;
+    if (hovered) hovered->OnMouseOut();
+    hovered = control;
+}
+
+void XlibWindow::Impl::OnKey(XKeyEvent& e) {
+    if (!overlay || !overlay->IsOpen()) return;
+    char text[8] = {};
+    KeySym keysym = 0;
+    const int n = XLookupString(&e, text, int(sizeof text), &keysym, nullptr);
+    switch (keysym) {
+    case XK_Return:
+    case XK_KP_Enter: overlay->OnKey(EEditKey::Enter); return;
+    case XK_Escape: overlay->OnKey(EEditKey::Escape); return;
+    case XK_BackSpace: overlay->OnKey(EEditKey::Backspace); return;
+    case XK_Up:
+    case XK_KP_Up: overlay->OnKey(EEditKey::Up); return;
+    case XK_Down:
+    case XK_KP_Down: overlay->OnKey(EEditKey::Down); return;
+    default: break;
+    }
+    if (n == 1) overlay->OnKey(EEditKey::Character, text[0]);
+}
+
+void XlibWindow::Impl::OpenEdit(IControl& caller, int paramIdx) {
+    if (!graphics || !overlay) return;
+    IGraphicsDelegate* delegate = graphics->GetDelegate();
+    if (!delegate || paramIdx < 0 || paramIdx >= delegate->NParams()) return;
+    // The caller's own style, so the edit looks like what it replaces.
+    IText style;
+    if (const auto* text = dynamic_cast<const ITextControl*>(&caller)) style = text->GetText();
+    if (hovered) {
+        hovered->OnMouseOut();
+        hovered = nullptr;
+    }
+    if (delegate->IsParamList(paramIdx)) {
+        std::vector<std::string> items = delegate->GetParamListTexts(paramIdx);
+        const std::string current = delegate->GetParamDisplayText(paramIdx);
+        const auto found = std::find(items.begin(), items.end(), current);
+        const int selected = found == items.end() ? -1 : int(found - items.begin());
+        overlay->OpenMenu(caller.GetRECT(), paramIdx, std::move(items), selected, style);
+    } else {
+        overlay->OpenTextEntry(caller.GetRECT(), paramIdx, delegate->GetParamDisplayText(paramIdx), style);
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+XlibWindow::XlibWindow() : mImpl(std::make_unique<Impl>()) {}
+XlibWindow::~XlibWindow() { Close(); }
+
+bool XlibWindow::Open(unsigned long parent, IGraphics& graphics, const char* displayName) {
+    Close();
+    return mImpl->Open(parent, graphics, displayName);
+}
+
+void XlibWindow::Close() { mImpl->Close(); }
+bool XlibWindow::IsOpen() const { return mImpl->display != nullptr; }
+int XlibWindow::ConnectionFd() const { return mImpl->Usable() ? ConnectionNumber(mImpl->display) : -1; }
+unsigned long XlibWindow::WindowId() const { return mImpl->window; }
+
+void XlibWindow::ProcessEvents() {
+    Impl& w = *mImpl;
+    if (!w.Usable()) return;
+    while (w.Usable() && XPending(w.display) > 0) {
+        XEvent event{};
+        XNextEvent(w.display, &event);
+        w.Handle(event);
+    }
+    if (w.Usable()) XFlush(w.display);
+}
+
+void XlibWindow::Sync() {
+    if (mImpl->Usable()) XSync(mImpl->display, False);
+}
+
+void XlibWindow::Redraw(bool onlyDirty) {
+    Impl& w = *mImpl;
+    if (!w.Drawable() || !w.graphics) return;
+    w.graphics->Draw(onlyDirty);
+}
+
+void XlibWindow::SetScale(float scale) {
+    Impl& w = *mImpl;
+    if (!w.graphics) return;
+    w.graphics->SetScale(scale);
+    w.Resize(w.graphics->WindowWidth(), w.graphics->WindowHeight());
+}
+
+void XlibWindow::SetSizeRequest(SizeRequestFunc request) { mImpl->sizeRequest = std::move(request); }
+
+bool XlibWindow::OnHostKey(EEditKey key, char ch) {
+    IEditOverlayControl* overlay = mImpl->overlay;
+    return overlay && overlay->IsOpen() && overlay->OnKey(key, ch);
+}
+
+IEditOverlayControl* XlibWindow::GetOverlay() const { return mImpl->overlay; }
+int XlibWindow::ErrorCount() const { return mImpl->Errors(); }
+bool XlibWindow::IsBroken() const { return mImpl->display && (!mImpl->Usable() || mImpl->windowGone); }
+
+} // namespace iplug::igraphics

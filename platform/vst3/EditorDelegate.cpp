@@ -1,0 +1,73 @@
+#include "platform/vst3/EditorDelegate.h"
+
+#include "platform/framework/IParam.h"
+#include "platform/framework/IPlugVST3.h"
+#include "platform/graphics/IGraphics.h"
+
+#include <string>
+
+namespace iplug::vst3 {
+
+int EditorDelegate::NParams() const { return mPlugin.NParams(); }
+
+std::string EditorDelegate::GetParamDisplayText(int paramIdx) const
+{
+    const IParam* param = mPlugin.GetParam(paramIdx);
+    return param ? param->GetDisplay() : std::string();
+}
+
+std::string EditorDelegate::GetParamLabel(int paramIdx) const
+{
+    const IParam* param = mPlugin.GetParam(paramIdx);
+    return param ? param->GetLabel() : std::string();
+}
+
+bool EditorDelegate::IsParamList(int paramIdx) const
+{
+    const IParam* param = mPlugin.GetParam(paramIdx);
+    return param && param->Type() == IParam::kTypeEnum;
+}
+
+std::vector<std::string> EditorDelegate::GetParamListTexts(int paramIdx) const
+{
+    std::vector<std::string> texts;
+    const IParam* param = mPlugin.GetParam(paramIdx);
+    if (!param || param->Type() != IParam::kTypeEnum)
+        return texts;
+    // An enumeration holds the integers min to min + steps.
+    const int steps = param->GetNSteps();
+    // A menu longer than this could not be shown anyway.
+    constexpr int kMaxEntries = 256;
+    for (int i = 0; i <= steps && i < kMaxEntries; ++i)
+        texts.push_back(param->GetDisplay(param->GetMin() + i));
+    return texts;
+}
+
+void EditorDelegate::BeginInformHostOfParamChangeFromUI(int paramIdx)
+{
+    mPlugin.BeginInformHostOfParamChangeFromUI(paramIdx);
+}
+
+bool EditorDelegate::SetParamFromText(int paramIdx, std::string_view text)
+{
+    const IParam* param = mPlugin.GetParam(paramIdx);
+    double value = 0.0;
+    if (!param || !param->StringToValue(std::string(text).c_str(), value))
+        return false;
+    // StringToValue has clamped; the framework tells the plug-in and the host.
+    mPlugin.SendParameterValueFromUI(paramIdx, param->ToNormalized(value));
+    return true;
+}
+
+void EditorDelegate::EndInformHostOfParamChangeFromUI(int paramIdx)
+{
+    mPlugin.EndInformHostOfParamChangeFromUI(paramIdx);
+}
+
+void EditorDelegate::OnMessageFromDelegate(int ctrlTag, int msgTag, int dataSize, const void* data)
+{
+    if (mGraphics)
+        mGraphics->ReceiveControlMsg(ctrlTag, msgTag, dataSize, data);
+}
+
+} // namespace iplug::vst3

@@ -1,0 +1,48 @@
+#pragma once
+// The bridge between an open editor and the plug-in: what the drawing
+// layer's controls read and edit (IGraphicsDelegate over the framework's
+// parameters and edit bracket), and where the framework's control messages
+// go (IControlMessageReceiver into the graphics context's controls).
+//
+// Threads: the editor's thread only (the host's user-interface thread, or
+// the editor's own thread where a host offers no run loop). Messages arrive
+// from the idle callback, which runs on that same thread while the editor
+// holds it.
+
+#include "platform/framework/IControlMessageReceiver.h"
+#include "platform/graphics/IGraphicsDelegate.h"
+
+namespace iplug {
+class IPlugVST3;
+}
+
+namespace iplug::igraphics {
+class IGraphics;
+}
+
+namespace iplug::vst3 {
+
+class EditorDelegate final : public igraphics::IGraphicsDelegate, public IControlMessageReceiver {
+public:
+    explicit EditorDelegate(IPlugVST3& plugin) : mPlugin(plugin) {}
+
+    // Where messages go; null drops them.
+    void SetGraphics(igraphics::IGraphics* graphics) { mGraphics = graphics; }
+
+    int NParams() const override;
+    std::string GetParamDisplayText(int paramIdx) const override;
+    std::string GetParamLabel(int paramIdx) const override;
+    bool IsParamList(int paramIdx) const override;
+    std::vector<std::string> GetParamListTexts(int paramIdx) const override;
+    void BeginInformHostOfParamChangeFromUI(int paramIdx) override;
+    bool SetParamFromText(int paramIdx, std::string_view text) override;
+    void EndInformHostOfParamChangeFromUI(int paramIdx) override;
+
+    void OnMessageFromDelegate(int ctrlTag, int msgTag, int dataSize, const void* data) override;
+
+private:
+    IPlugVST3& mPlugin;
+    igraphics::IGraphics* mGraphics = nullptr;
+};
+
+} // namespace iplug::vst3

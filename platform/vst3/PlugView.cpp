@@ -1,0 +1,619 @@
+#include "platform/vst3/PlugView.h"
+
+#include "platform/framework/IPlugVST3.h"
+#include "platform/graphics/IGraphics.h"
+#include "platform/graphics/XlibWindow.h"
+#include "platform/vst3/EditorDelegate.h"
+#include "platform/vst3/PluginInstance.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace iplug::vst3 {
+
+using namespace Steinberg;
+using igraphics::EEditKey;
+
+namespace {
+
+constexpr float kBaseWidth = 1100.f;
+constexpr float kBaseHeight = 550.f;
+
+float ClampScale(float scale) { return std::clamp(scale, igraphics::kMinScale, igraphics::kMaxScale); }
+
+} // namespace
+
+template <typename Interface>
+tresult PLUGIN_API PlugView::Handler<Interface>::queryInterface(const TUID iid, void** obj)
+{
+    if (obj == nullptr)
+        return kInvalidArgument;
+    *obj = nullptr;
+    if (iid == nullptr)
+        return kInvalidArgument;
+    if (!FUnknown::iid.matches(iid) && !Interface::iid.matches(iid))
+        return kNoInterface;
+    *obj = static_cast<Interface*>(this);
+    addRef();
+    return kResultOk;
+}
+
+void PLUGIN_API PlugView::EventHandler::onFDIsSet(int)
+{
+    if (view->mMode == Mode::RunLoop)
+        view->OnEvents();
+}
+
+void PLUGIN_API PlugView::IdleTimerHandler::onTimer()
+{
+    if (view->mMode == Mode::RunLoop)
+        view->OnIdleTick();
+}
+
+void PLUGIN_API PlugView::FrameTimerHandler::onTimer()
+{
+    if (view->mMode == Mode::RunLoop)
+        view->OnFrameTick();
+}
+
+PlugView::PlugView(PluginInstance& instance)
+    : mInstance(instance)
+{
+    mInstance.addRef();
+    mEventHandler.view = this;
+    mIdleTimer.view = this;
+    mFrameTimer.view = this;
+    // A new view opens at the scale the last one closed with.
+    mUserScale = ClampScale(mInstance.LastEditorScale());
+}
+
+PlugView::~PlugView()
+{
+    // A host that forgot removed() still gets its window and idle back.
+    Teardown();
+    if (mFrame != nullptr)
+        mFrame->release();
+    if (mWakeFd >= 0)
+        close(mWakeFd);
+    mInstance.release();
+}
+
+// ---------------------------------------------------------------------------
+// FUnknown
+
+tresult PLUGIN_API PlugView::queryInterface(const TUID iid, void** obj)
+{
+    if (obj == nullptr)
+        return kInvalidArgument;
+    *obj = nullptr;
+    if (iid == nullptr)
+        return kInvalidArgument;
+    if (FUnknown::iid.matches(iid) || IPlugView::iid.matches(iid))
+        *obj = static_cast<IPlugView*>(this);
+    else if (IPlugViewContentScaleSupport::iid.matches(iid))
+        *obj = static_cast<IPlugViewContentScaleSupport*>(this);
+    else
+        return kNoInterface;
+    addRef();
+    return kResultOk;
+}
+
+uint32 PLUGIN_API PlugView::addRef()
+{
+    return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+uint32 PLUGIN_API PlugView::release()
+{
+    // acq_rel: the last release sees every write made through other references.
+    const uint32 count = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (count == 0)
+        delete this;
+    return count;
+}
+
+// ---------------------------------------------------------------------------
+// Size
+
+float PlugView::DrawScale() const
+{
+    return ClampScale(mUserScale * mContentScale);
+}
+
+void PlugView::SizeFor(float scale, int& width, int& height) const
+{
+    width = static_cast<int>(std::lround(kBaseWidth * scale));
+    height = static_cast<int>(std::lround(kBaseHeight * scale));
+}
+
+tresult PLUGIN_API PlugView::getSize(ViewRect* size)
+{
+    if (size == nullptr)
+        return kInvalidArgument;
+    float scale = 1.f;
+    {
+        std::lock_guard lock(mSizeMutex);
+        scale = DrawScale();
+    }
+    int width = 0, height = 0;
+    SizeFor(scale, width, height);
+    *size = ViewRect{0, 0, width, height};
+    return kResultOk;
+}
+
+tresult PLUGIN_API PlugView::onSize(ViewRect* newSize)
+{
+    if (newSize == nullptr)
+        return kInvalidArgument;
+    const double width = double(newSize->right) - double(newSize->left);
+    const double height = double(newSize->bottom) - double(newSize->top);
+    if (!(width > 0.0) || !(height > 0.0))
+        return kInvalidArgument;
+    // Uniform: the largest picture of our shape that fits.
+    const float scale = ClampScale(float(std::min(width / kBaseWidth, height / kBaseHeight)));
+    float user = 1.f;
+    {
+        std::lock_guard lock(mSizeMutex);
+        mUserScale = scale / mContentScale;
+        user = mUserScale;
+    }
+    mInstance.SetLastEditorScale(user);
+    ScaleChanged();
+    return kResultOk;
+}
+
+tresult PLUGIN_API PlugView::canResize()
+{
+    return kResultTrue;
+}
+
+tresult PLUGIN_API PlugView::checkSizeConstraint(ViewRect* rect)
+{
+    if (rect == nullptr)
+        return kInvalidArgument;
+    float current = 1.f;
+    {
+        std::lock_guard lock(mSizeMutex);
+        current = DrawScale();
+    }
+    const double width = std::max(0.0, double(rect->right) - double(rect->left));
+    const double height = std::max(0.0, double(rect->bottom) - double(rect->top));
+    // Follow the side the host changed most, so that dragging either edge works.
+    const double byWidth = width / kBaseWidth, byHeight = height / kBaseHeight;
+    const double scale = std::abs(byWidth - current) >= std::abs(byHeight - current) ? byWidth : byHeight;
+    int w = 0, h = 0;
+    SizeFor(ClampScale(std::isfinite(scale) ? float(scale) : current), w, h);
+    rect->right = rect->left + w;
+    rect->bottom = rect->top + h;
+    return kResultTrue;
+}
+
+tresult PLUGIN_API PlugView::setContentScaleFactor(ScaleFactor factor)
+{
+    if (!std::isfinite(factor) || !(factor > 0.f))
+        return kInvalidArgument;
+    float before = 1.f, after = 1.f;
+    {
+        std::lock_guard lock(mSizeMutex);
+        before = DrawScale();
+        mContentScale = std::clamp(factor, 0.25f, 8.f);
+        after = DrawScale();
+    }
+    if (after == before || mMode == Mode::Detached)
+        return kResultOk;
+    ScaleChanged();
+    if (mFrame != nullptr) {
+        int w = 0, h = 0;
+        SizeFor(after, w, h);
+        ViewRect rect{0, 0, w, h};
+        mFrame->resizeView(this, &rect);
+    }
+    return kResultOk;
+}
+
+void PlugView::ScaleChanged()
+{
+    if (mMode == Mode::RunLoop && mWindow) {
+        float scale = 1.f;
+        {
+            std::lock_guard lock(mSizeMutex);
+            scale = DrawScale();
+        }
+        mWindow->SetScale(scale);
+    } else if (mMode == Mode::OwnThread) {
+        {
+            std::lock_guard lock(mRequestMutex);
+            mRequests.scaleChanged = true;
+        }
+        Wake();
+    }
+}
+
+void PlugView::OnResizeDragged(int width, int height)
+{
+    // With a run loop we are on the host's thread and may ask it; it answers
+    // with onSize. Otherwise (or when it refuses) the editor resizes itself.
+    if (mMode == Mode::RunLoop && mFrame != nullptr) {
+        ViewRect rect{0, 0, width, height};
+        if (mFrame->resizeView(this, &rect) == kResultOk)
+            return;
+    }
+    float user = 1.f, scale = 1.f;
+    {
+        std::lock_guard lock(mSizeMutex);
+        mUserScale = ClampScale(float(width) / kBaseWidth) / mContentScale;
+        user = mUserScale;
+        scale = DrawScale();
+    }
+    mInstance.SetLastEditorScale(user);
+    if (mWindow)
+        mWindow->SetScale(scale);
+}
+
+// ---------------------------------------------------------------------------
+// Attaching
+
+tresult PLUGIN_API PlugView::isPlatformTypeSupported(FIDString type)
+{
+    return type != nullptr && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 ? kResultTrue : kResultFalse;
+}
+
+tresult PLUGIN_API PlugView::attached(void* parent, FIDString type)
+{
+    if (mMode != Mode::Detached || parent == nullptr || isPlatformTypeSupported(type) != kResultTrue)
+        return kResultFalse;
+    IPlugVST3& plugin = mInstance.Plugin();
+    try {
+        if (!plugin.mMakeGraphicsFunc)
+            return kResultFalse;
+        std::unique_ptr<igraphics::IGraphics> graphics(plugin.mMakeGraphicsFunc());
+        if (!graphics)
+            return kResultFalse;
+        auto delegate = std::make_unique<EditorDelegate>(plugin);
+        graphics->SetDelegate(delegate.get());
+        {
+            std::lock_guard lock(mSizeMutex);
+            graphics->SetScale(DrawScale());
+        }
+        if (plugin.mLayoutFunc)
+            plugin.mLayoutFunc(graphics.get());
+        auto window = std::make_unique<igraphics::XlibWindow>();
+        // On Linux the parent's pointer-sized value is the window id itself.
+        if (!window->Open(static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(parent)), *graphics))
+            return kResultFalse;
+        window->SetSizeRequest([this](int width, int height) { OnResizeDragged(width, height); });
+        mDelegate = std::move(delegate);
+        mGraphics = std::move(graphics);
+        mWindow = std::move(window);
+        mCaptionTexts.clear();
+        mDelegate->SetGraphics(mGraphics.get());
+        // Never more frames per second than the context asks for.
+        mFrameIntervalMs = std::max(1, (1000 + mGraphics->FPS() - 1) / mGraphics->FPS());
+
+        // From here the idle callback runs where the editor runs, and only there.
+        mInstance.HandIdleToEditor();
+        mHoldsIdle = true;
+        plugin.AttachControlMessageReceiver(mDelegate.get());
+        if (RegisterWithRunLoop()) {
+            mMode = Mode::RunLoop;
+        } else {
+            // Set before the thread starts: the thread reads it.
+            mMode = Mode::OwnThread;
+            if (!StartOwnThread()) {
+                Teardown();
+                return kResultFalse;
+            }
+        }
+    } catch (...) {
+        Teardown();
+        return kResultFalse;
+    }
+    return kResultOk;
+}
+
+tresult PLUGIN_API PlugView::removed()
+{
+    if (!mWindow || mTeardownPending)
+        return kResultFalse;
+    // Callbacks run on this thread only with the host's run loop.
+    if (mMode == Mode::RunLoop && mCallbackDepth > 0) {
+        mTeardownPending = true;
+        return kResultOk;
+    }
+    Teardown();
+    return kResultOk;
+}
+
+PlugView::CallbackScope::CallbackScope(PlugView& view)
+    : mView(view)
+    , mHoldsReference(view.mMode == Mode::RunLoop)
+{
+    if (mHoldsReference)
+        mView.addRef();
+    ++mView.mCallbackDepth;
+}
+
+PlugView::CallbackScope::~CallbackScope()
+{
+    PlugView& view = mView;
+    const bool holds = mHoldsReference;
+    if (--view.mCallbackDepth == 0 && view.mTeardownPending)
+        view.Teardown();
+    // Last: this may destroy the view.
+    if (holds)
+        view.release();
+}
+
+void PlugView::Teardown()
+{
+    if (mMode == Mode::RunLoop)
+        UnregisterFromRunLoop();
+    else if (mMode == Mode::OwnThread)
+        StopOwnThread();
+    // After the editor's thread is joined: it reads this.
+    mTeardownPending = false;
+    mMode = Mode::Detached;
+    if (mDelegate)
+        mInstance.Plugin().DetachControlMessageReceiver(mDelegate.get());
+    if (mHoldsIdle) {
+        mHoldsIdle = false;
+        try {
+            mInstance.HandIdleBack();
+        } catch (...) {
+            // No thread for the idle callback: it resumes at the next initialize.
+        }
+    }
+    if (mWindow)
+        mWindow->Close();
+    mWindow.reset();
+    if (mDelegate)
+        mDelegate->SetGraphics(nullptr);
+    mGraphics.reset();
+    mDelegate.reset();
+    mCaptionTexts.clear();
+    std::lock_guard lock(mRequestMutex);
+    mRequests = Requests{};
+}
+
+unsigned long PlugView::WindowId() const
+{
+    return mWindow ? mWindow->WindowId() : 0;
+}
+
+tresult PLUGIN_API PlugView::setFrame(IPlugFrame* frame)
+{
+    if (frame != nullptr)
+        frame->addRef();
+    if (mFrame != nullptr)
+        mFrame->release();
+    mFrame = frame;
+    return kResultOk;
+}
+
+bool PlugView::RegisterWithRunLoop()
+{
+    if (mFrame == nullptr || !mWindow)
+        return false;
+    void* found = nullptr;
+    if (mFrame->queryInterface(Linux::IRunLoop::iid.data(), &found) != kResultOk || found == nullptr)
+        return false;
+    mRunLoop = static_cast<Linux::IRunLoop*>(found);
+    const int fd = mWindow->ConnectionFd();
+    const bool events = fd >= 0 && mRunLoop->registerEventHandler(&mEventHandler, fd) == kResultOk;
+    const bool idle = events && mRunLoop->registerTimer(&mIdleTimer, kIdleIntervalMs) == kResultOk;
+    const bool frames = idle && mRunLoop->registerTimer(&mFrameTimer, static_cast<Linux::TimerInterval>(mFrameIntervalMs)) == kResultOk;
+    if (frames)
+        return true;
+    if (idle)
+        mRunLoop->unregisterTimer(&mIdleTimer);
+    if (events)
+        mRunLoop->unregisterEventHandler(&mEventHandler);
+    mRunLoop->release();
+    mRunLoop = nullptr;
+    return false;
+}
+
+void PlugView::UnregisterFromRunLoop()
+{
+    if (mRunLoop == nullptr)
+        return;
+    mRunLoop->unregisterTimer(&mFrameTimer);
+    mRunLoop->unregisterTimer(&mIdleTimer);
+    mRunLoop->unregisterEventHandler(&mEventHandler);
+    mRunLoop->release();
+    mRunLoop = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The editor's own thread
+
+bool PlugView::StartOwnThread()
+{
+    if (mWakeFd < 0)
+        mWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (mWakeFd < 0)
+        return false;
+    mStopThread.store(false, std::memory_order_relaxed);
+    try {
+        // The window passes to the thread; the thread start orders our
+        // writes to it before the thread's first use.
+        mThread = std::thread([this] { RunOwnThread(); });
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+void PlugView::StopOwnThread()
+{
+    if (!mThread.joinable())
+        return;
+    // release: the thread sees the request once it reads the flag.
+    mStopThread.store(true, std::memory_order_release);
+    Wake();
+    mThread.join();
+}
+
+void PlugView::Wake()
+{
+    if (mWakeFd < 0)
+        return;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(mWakeFd, &one, sizeof one);
+}
+
+void PlugView::RunOwnThread()
+{
+    using Clock = std::chrono::steady_clock;
+    const auto idleInterval = std::chrono::milliseconds(kIdleIntervalMs);
+    const auto frameInterval = std::chrono::milliseconds(mFrameIntervalMs);
+    auto nextIdle = Clock::now() + idleInterval;
+    auto nextFrame = Clock::now() + frameInterval;
+    const int xfd = mWindow ? mWindow->ConnectionFd() : -1;
+    while (!mStopThread.load(std::memory_order_acquire)) {
+        const auto now = Clock::now();
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(std::min(nextIdle, nextFrame) - now);
+        pollfd fds[2] = {{mWakeFd, POLLIN, 0}, {xfd, POLLIN, 0}};
+        poll(fds, xfd >= 0 ? 2 : 1, static_cast<int>(std::clamp<long long>(wait.count(), 0, 1000)));
+        if (fds[0].revents & POLLIN) {
+            uint64_t count = 0;
+            [[maybe_unused]] const ssize_t got = read(mWakeFd, &count, sizeof count);
+        }
+        if (mStopThread.load(std::memory_order_acquire))
+            break;
+        ApplyRequests();
+        OnEvents();
+        const auto after = Clock::now();
+        if (after >= nextIdle) {
+            OnIdleTick();
+            nextIdle += idleInterval;
+            if (nextIdle < after)
+                nextIdle = after + idleInterval;
+        }
+        if (after >= nextFrame) {
+            OnFrameTick();
+            nextFrame += frameInterval;
+            if (nextFrame < after)
+                nextFrame = after + frameInterval;
+        }
+    }
+}
+
+void PlugView::ApplyRequests()
+{
+    Requests requests;
+    {
+        std::lock_guard lock(mRequestMutex);
+        std::swap(requests, mRequests);
+    }
+    if (!mWindow)
+        return;
+    if (requests.scaleChanged) {
+        float scale = 1.f;
+        {
+            std::lock_guard lock(mSizeMutex);
+            scale = DrawScale();
+        }
+        mWindow->SetScale(scale);
+    }
+    for (const auto& [key, ch] : requests.keys)
+        mWindow->OnHostKey(key, ch);
+}
+
+// ---------------------------------------------------------------------------
+// Editor's thread: events, idle, frames
+
+void PlugView::OnEvents()
+{
+    CallbackScope scope(*this);
+    if (mWindow && !mTeardownPending)
+        mWindow->ProcessEvents();
+}
+
+void PlugView::OnIdleTick()
+{
+    CallbackScope scope(*this);
+    if (!mTeardownPending)
+        mInstance.RunIdleFromEditor();
+}
+
+void PlugView::OnFrameTick()
+{
+    CallbackScope scope(*this);
+    if (!mWindow || !mGraphics || !mDelegate || mTeardownPending)
+        return;
+    // Events Xlib read while we drew wait in its queue, not on the socket.
+    OnEvents();
+    // Captions follow every change of their parameter's text, whoever made
+    // it: the host, a restored state, automation, a rebuilt list.
+    const int n = mDelegate->NParams();
+    mCaptionTexts.resize(static_cast<size_t>(std::max(0, n)));
+    for (int i = 0; i < n; ++i) {
+        std::string text = mDelegate->GetParamDisplayText(i);
+        text += '\n';
+        text += mDelegate->GetParamLabel(i);
+        if (text != mCaptionTexts[static_cast<size_t>(i)]) {
+            mCaptionTexts[static_cast<size_t>(i)] = std::move(text);
+            mGraphics->SetParamDirty(i);
+        }
+    }
+    mWindow->Redraw(true);
+}
+
+// ---------------------------------------------------------------------------
+// Keys and the rest
+
+bool PlugView::PassKey(EEditKey key, char ch)
+{
+    if (mMode == Mode::RunLoop)
+        return mWindow && mWindow->OnHostKey(key, ch);
+    if (mMode == Mode::OwnThread) {
+        {
+            std::lock_guard lock(mRequestMutex);
+            mRequests.keys.emplace_back(key, ch);
+        }
+        Wake();
+    }
+    // Handed on, but whether it is used is only known later.
+    return false;
+}
+
+tresult PLUGIN_API PlugView::onKeyDown(char16 key, int16, int16)
+{
+    EEditKey edit = EEditKey::Character;
+    char ch = 0;
+    if (key == u'\r' || key == u'\n')
+        edit = EEditKey::Enter;
+    else if (key == 0x1b)
+        edit = EEditKey::Escape;
+    else if (key == 0x08)
+        edit = EEditKey::Backspace;
+    else if (key >= 0x20 && key <= 0x7e)
+        ch = static_cast<char>(key);
+    else
+        return kResultFalse;
+    return PassKey(edit, ch) ? kResultTrue : kResultFalse;
+}
+
+tresult PLUGIN_API PlugView::onKeyUp(char16, int16, int16)
+{
+    return kResultFalse;
+}
+
+tresult PLUGIN_API PlugView::onWheel(float)
+{
+    return kResultFalse;
+}
+
+tresult PLUGIN_API PlugView::onFocus(TBool)
+{
+    return kResultOk;
+}
+
+} // namespace iplug::vst3

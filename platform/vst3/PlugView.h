@@ -1,0 +1,187 @@
+#pragma once
+// The editor view a host embeds on Linux ("X11EmbedWindowID"). attached()
+// builds the editor from the plug-in's hooks (make graphics, layout) inside
+// an XlibWindow, a child of the host's window on an X connection of its own;
+// removed() destroys the window and every control, so the displays start
+// from zero when the editor opens again, at the scale it had when it closed.
+//
+// Events and timers: with the run loop the host's IPlugFrame offers, the X
+// connection's descriptor is an event handler, a 20 ms timer runs the idle
+// callback (the plug-in's queues drained into the displays) and a frame
+// timer at the context's rate (17 ms for 60 frames per second, rounded so as
+// never to exceed it) redraws the dirty controls, all on the
+// host's user-interface thread. Without a run loop an editor thread of the
+// view's own owns the X connection and does all three; host calls that
+// touch the window then reach it through a small request box. Either way
+// the idle callback is handed over from the instance's idle thread for as
+// long as the editor is open (IdleDriver), so packets reach the displays on
+// the editor's thread only.
+//
+// Size: 1100 x 550 at scale 1, resizable, always 2:1 between 550 x 275 and
+// 2200 x 1100 window pixels. The drawing scale is the user's scale (corner
+// resizer, host resizes) times the host's content scale factor, clamped.
+//
+// Threads: every IPlugView call on the host's user-interface thread.
+
+#include "platform/vst3/abi/IEventHandler.h"
+#include "platform/vst3/abi/IPlugFrame.h"
+#include "platform/vst3/abi/IPlugView.h"
+#include "platform/vst3/abi/IPlugViewContentScaleSupport.h"
+#include "platform/vst3/abi/IRunLoop.h"
+#include "platform/vst3/abi/ITimerHandler.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace iplug::igraphics {
+class IGraphics;
+class XlibWindow;
+enum class EEditKey;
+}
+
+namespace iplug::vst3 {
+
+class EditorDelegate;
+class PluginInstance;
+
+class PlugView final : public Steinberg::IPlugView, public Steinberg::IPlugViewContentScaleSupport {
+public:
+    static constexpr int kIdleIntervalMs = 20;
+
+    // Holds a reference to the instance. Starts with one reference.
+    explicit PlugView(PluginInstance& instance);
+    PlugView(const PlugView&) = delete;
+    PlugView& operator=(const PlugView&) = delete;
+
+    // FUnknown
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+    Steinberg::uint32 PLUGIN_API addRef() override;
+    Steinberg::uint32 PLUGIN_API release() override;
+
+    // IPlugView
+    Steinberg::tresult PLUGIN_API isPlatformTypeSupported(Steinberg::FIDString type) override;
+    Steinberg::tresult PLUGIN_API attached(void* parent, Steinberg::FIDString type) override;
+    Steinberg::tresult PLUGIN_API removed() override;
+    Steinberg::tresult PLUGIN_API onWheel(float distance) override;
+    Steinberg::tresult PLUGIN_API onKeyDown(Steinberg::char16 key, Steinberg::int16 keyCode,
+                                            Steinberg::int16 modifiers) override;
+    Steinberg::tresult PLUGIN_API onKeyUp(Steinberg::char16 key, Steinberg::int16 keyCode,
+                                          Steinberg::int16 modifiers) override;
+    Steinberg::tresult PLUGIN_API getSize(Steinberg::ViewRect* size) override;
+    Steinberg::tresult PLUGIN_API onSize(Steinberg::ViewRect* newSize) override;
+    Steinberg::tresult PLUGIN_API onFocus(Steinberg::TBool state) override;
+    Steinberg::tresult PLUGIN_API setFrame(Steinberg::IPlugFrame* frame) override;
+    Steinberg::tresult PLUGIN_API canResize() override;
+    Steinberg::tresult PLUGIN_API checkSizeConstraint(Steinberg::ViewRect* rect) override;
+
+    // IPlugViewContentScaleSupport
+    Steinberg::tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) override;
+
+    // For tests and diagnostics: the window (0 when not attached), whether
+    // the editor runs on a thread of its own, and the open context.
+    unsigned long WindowId() const;
+    bool RunsOwnThread() const { return mMode == Mode::OwnThread; }
+    igraphics::IGraphics* Graphics() const { return mGraphics.get(); }
+    igraphics::XlibWindow* Window() const { return mWindow.get(); }
+
+private:
+    enum class Mode { Detached, RunLoop, OwnThread };
+
+    // The run loop calls these; they forward their references to the view.
+    template <typename Interface>
+    struct Handler : Interface {
+        PlugView* view = nullptr;
+        Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+        Steinberg::uint32 PLUGIN_API addRef() override { return view->addRef(); }
+        Steinberg::uint32 PLUGIN_API release() override { return view->release(); }
+    };
+    struct EventHandler final : Handler<Steinberg::Linux::IEventHandler> {
+        void PLUGIN_API onFDIsSet(int fd) override;
+    };
+    struct IdleTimerHandler final : Handler<Steinberg::Linux::ITimerHandler> {
+        void PLUGIN_API onTimer() override;
+    };
+    struct FrameTimerHandler final : Handler<Steinberg::Linux::ITimerHandler> {
+        void PLUGIN_API onTimer() override;
+    };
+
+    // Host calls for the editor's thread, taken at its next turn.
+    struct Requests {
+        bool scaleChanged = false;
+        std::vector<std::pair<igraphics::EEditKey, char>> keys;
+    };
+
+    ~PlugView();
+
+    float DrawScale() const;            // under mSizeMutex
+    void SizeFor(float scale, int& width, int& height) const;
+    bool RegisterWithRunLoop();
+    void UnregisterFromRunLoop();
+    bool StartOwnThread();
+    void StopOwnThread();
+    void RunOwnThread();
+    void Wake();
+    // Editor's thread.
+    void ApplyRequests();
+    void OnEvents();
+    void OnIdleTick();
+    void OnFrameTick();
+    void OnResizeDragged(int width, int height);
+    void Teardown();
+    // Applies a new drawing scale (host size, content scale) on the editor's
+    // thread, now or at its next turn.
+    void ScaleChanged();
+    bool PassKey(igraphics::EEditKey key, char ch);
+
+    // A host may answer a call we make from inside a callback (resizeView
+    // from a drag, a host call from the idle callback) with removed(); the
+    // window and the idle callback are still in use then, so the teardown
+    // waits until the outermost callback returns. On the host's thread the
+    // scope also holds a reference, in case the host releases the view there
+    // too (an editor thread never needs one: the view joins it first).
+    struct CallbackScope {
+        explicit CallbackScope(PlugView& view);
+        ~CallbackScope();
+        PlugView& mView;
+        bool mHoldsReference;
+    };
+
+    std::atomic<Steinberg::uint32> mRefCount{1};
+    int mCallbackDepth = 0;
+    bool mTeardownPending = false;
+    PluginInstance& mInstance;
+
+    EventHandler mEventHandler;
+    IdleTimerHandler mIdleTimer;
+    FrameTimerHandler mFrameTimer;
+
+    int mFrameIntervalMs = 17; // set from the context's frame rate at attachment
+    Steinberg::IPlugFrame* mFrame = nullptr;
+    Steinberg::Linux::IRunLoop* mRunLoop = nullptr;
+    Mode mMode = Mode::Detached;
+    bool mHoldsIdle = false; // the instance's idle callback is ours until Teardown
+
+    // The user's scale and the host's content scale; the drawing scale is
+    // their product, clamped. Read by the editor's thread.
+    mutable std::mutex mSizeMutex;
+    float mUserScale = 1.f;
+    float mContentScale = 1.f;
+
+    std::unique_ptr<EditorDelegate> mDelegate;
+    std::unique_ptr<igraphics::IGraphics> mGraphics;
+    std::unique_ptr<igraphics::XlibWindow> mWindow;
+    std::vector<std::string> mCaptionTexts; // what each parameter showed at the last frame
+
+    // The editor's own thread, where there is no run loop.
+    std::thread mThread;
+    std::atomic<bool> mStopThread{false};
+    int mWakeFd = -1;
+    std::mutex mRequestMutex; // guards mRequests
+    Requests mRequests;
+};
+
+} // namespace iplug::vst3

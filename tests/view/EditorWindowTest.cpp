@@ -1,0 +1,779 @@
+// The editor view embedded in an X11 window under Xvfb, driven like a host
+// drives it: a parent window of the test's own, a run loop of its own on the
+// test's thread (the host's user-interface thread), the instance made by the
+// module's factory. A 440 Hz sine is processed and the analysis feeds the
+// displays through the idle callback, now on the run loop; a build whose
+// processor sends no packets gets a C major chord's packets from the test
+// instead, sent through the framework's control messages on that thread.
+#include "platform/framework/IControlMessageReceiver.h"
+#include "platform/framework/IPlugVST3.h"
+#include "platform/graphics/IEditOverlayControl.h"
+#include "platform/graphics/IGraphics.h"
+#include "platform/graphics/RasterBackend.h"
+#include "platform/graphics/XlibWindow.h"
+#include "platform/vst3/PlugView.h"
+#include "platform/vst3/PluginInstance.h"
+#include "platform/vst3/abi/IPlugViewContentScaleSupport.h"
+#include "plugin/MeterPacket.h"
+#include "tests/view/ViewHost.h"
+#include "tests/view/Xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace viewtest;
+using iplug::igraphics::EEditKey;
+using iplug::igraphics::IEditOverlayControl;
+using iplug::igraphics::IGraphics;
+using iplug::igraphics::RasterBackend;
+using iplug::vst3::PluginInstance;
+using iplug::vst3::PlugView;
+
+// The host's own error handler: counts what reaches it.
+int gHostErrors = 0;
+int CountHostErrors(Display*, XErrorEvent*)
+{
+    ++gHostErrors;
+    return 0;
+}
+
+// Open descriptors that are sockets: an X connection is one.
+int SocketCount()
+{
+    int count = 0;
+    DIR* dir = opendir("/proc/self/fd");
+    if (dir == nullptr)
+        return -1;
+    while (dirent* entry = readdir(dir)) {
+        char target[64] = {};
+        const std::string path = std::string("/proc/self/fd/") + entry->d_name;
+        if (readlink(path.c_str(), target, sizeof target - 1) > 0 && std::strncmp(target, "socket:", 7) == 0)
+            ++count;
+    }
+    closedir(dir);
+    return count;
+}
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> rgb; // 0xRRGGBB
+
+    uint32_t At(int x, int y) const { return rgb[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+    bool WritePng(const std::string& path) const
+    {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+        unsigned char* data = cairo_image_surface_get_data(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(data + static_cast<size_t>(y) * static_cast<size_t>(stride),
+                        rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(width), 4u * static_cast<size_t>(width));
+        cairo_surface_mark_dirty(s);
+        const bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
+        cairo_surface_destroy(s);
+        return ok;
+    }
+};
+
+struct Difference {
+    int largest = 0;     // largest difference of one channel, 0..255
+    long over = 0;       // pixels with a channel off by more than the tolerance
+};
+
+// Where the pictures differ, for a person to look at when a comparison fails.
+void WriteDifference(const Picture& window, const Picture& raster, const std::string& name)
+{
+    const std::string base = std::string(SPECTRINE_VIEW_ARTEFACT_DIR) + "/" + name;
+    window.WritePng(base + "-window.png");
+    raster.WritePng(base + "-raster.png");
+    Picture diff = window;
+    for (size_t i = 0; i < diff.rgb.size() && i < raster.rgb.size(); ++i)
+        diff.rgb[i] = window.rgb[i] == raster.rgb[i] ? 0 : 0xffffff;
+    diff.WritePng(base + "-difference.png");
+}
+
+Difference Compare(const Picture& a, const Picture& b, int tolerance)
+{
+    Difference d;
+    for (size_t i = 0; i < a.rgb.size() && i < b.rgb.size(); ++i) {
+        int worst = 0;
+        for (int shift : {0, 8, 16})
+            worst = std::max(worst, std::abs(int((a.rgb[i] >> shift) & 0xff) - int((b.rgb[i] >> shift) & 0xff)));
+        d.largest = std::max(d.largest, worst);
+        if (worst > tolerance)
+            ++d.over;
+    }
+    return d;
+}
+
+// Octave packets, a pitch-class profile and octave means of a C major chord
+// in octaves 3 and 4, as the processor would send them.
+void SendChord(iplug::IPlugVST3& plugin)
+{
+    std::array<double, 9> means{};
+    for (int o = 0; o < 9; ++o) {
+        OctavePacket p;
+        p.controlTag = cqtDisplayTag;
+        p.values[0] = o;
+        p.values[1] = -50;
+        p.values[2] = 10;
+        p.values[3] = 440;
+        double sum = 0;
+        for (int j = 0; j < 12; ++j) {
+            const bool lit = (o == 3 || o == 4) && (j == 0 || j == 4 || j == 7);
+            p.values[4 + j] = lit ? 1.0 : 1e-4;
+            sum += p.values[4 + j];
+        }
+        means[static_cast<size_t>(o)] = sum * 0.08333333333333333;
+        plugin.SendControlMsgFromDelegate(cqtDisplayTag, 0, sizeof p, &p);
+    }
+    PitchClassPacket classes;
+    classes.controlTag = noteDistributionTag;
+    for (int k = 0; k < 12; ++k)
+        classes.values[k] = (k == 0 || k == 4 || k == 7) ? 1.0 : -1.0 / 3.0;
+    plugin.SendControlMsgFromDelegate(noteDistributionTag, 0, sizeof classes, &classes);
+    OctaveMeanPacket octaveMeans;
+    octaveMeans.controlTag = octaveMagnitudesTag;
+    for (int o = 0; o < 9; ++o)
+        octaveMeans.values[o] = means[static_cast<size_t>(o)];
+    plugin.SendControlMsgFromDelegate(octaveMagnitudesTag, 0, sizeof octaveMeans, &octaveMeans);
+}
+
+class EditorWindow : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Xvfb& server = Xvfb::Instance();
+        if (!server.Running())
+            GTEST_SKIP() << "No X server for the window tests: " << server.Problem();
+        display = XOpenDisplay(server.DisplayName().c_str());
+        ASSERT_NE(display, nullptr);
+        gHostErrors = 0;
+        previousHandler = XSetErrorHandler(CountHostErrors);
+        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1100, 550, 0, 0, 0);
+        XMapWindow(display, parent);
+        XSync(display, False);
+        frame.onResize = [this](int w, int h) {
+            XResizeWindow(display, parent, static_cast<unsigned>(w), static_cast<unsigned>(h));
+            XSync(display, False);
+        };
+        instance = std::make_unique<Instance>();
+        plugin = &static_cast<PluginInstance*>(instance->controller)->Plugin();
+        view = instance->CreateView();
+        ASSERT_NE(view, nullptr);
+        plug = static_cast<PlugView*>(view);
+        ASSERT_EQ(view->setFrame(&frame), kResultOk);
+        baselineSockets = SocketCount();
+    }
+
+    void TearDown() override
+    {
+        if (view != nullptr) {
+            if (plug->Window() != nullptr) {
+                EXPECT_EQ(view->removed(), kResultOk);
+            }
+            EXPECT_EQ(view->setFrame(nullptr), kResultOk);
+            EXPECT_EQ(view->release(), 0u);
+            EXPECT_EQ(frame.Refs(), 1);
+            EXPECT_EQ(runLoop.Refs(), 1);
+        }
+        instance.reset();
+        if (display != nullptr) {
+            XDestroyWindow(display, parent);
+            XSync(display, False);
+            EXPECT_EQ(gHostErrors, 0) << "X errors reached the host's handler";
+            XSetErrorHandler(previousHandler);
+            XCloseDisplay(display);
+        }
+    }
+
+    PluginInstance& Glue() { return *static_cast<PluginInstance*>(instance->controller); }
+
+    // Whether the instance's own idle callback hands out packets once audio
+    // flows: a receiver of the test's listens before any editor is open. It
+    // is called on the instance's idle thread, hence the atomic count.
+    bool ProcessorSendsPackets()
+    {
+        struct Probe : iplug::IControlMessageReceiver {
+            std::atomic<int> packets{0};
+            void OnMessageFromDelegate(int, int, int, const void*) override { ++packets; }
+        } probe;
+        plugin->AttachControlMessageReceiver(&probe);
+        // Bounded by a count, not a clock: 2 s of polling at most.
+        for (int i = 0; i < 200 && probe.packets.load() == 0; ++i) {
+            instance->Feed(0.01);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        plugin->DetachControlMessageReceiver(&probe);
+        return probe.packets.load() > 0;
+    }
+
+    void Attach()
+    {
+        ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID), kResultOk);
+        ASSERT_NE(plug->Window(), nullptr);
+    }
+
+    std::vector<Window> Children(Window of = 0)
+    {
+        Window root = 0, up = 0;
+        Window* kids = nullptr;
+        unsigned n = 0;
+        std::vector<Window> out;
+        if (XQueryTree(display, of ? of : parent, &root, &up, &kids, &n)) {
+            out.assign(kids, kids + n);
+            XFree(kids);
+        }
+        return out;
+    }
+
+    void Geometry(Window w, int& width, int& height)
+    {
+        // The view's requests travel on its own connection: let the server
+        // handle them before asking on ours.
+        if (plug->Window() != nullptr && !plug->RunsOwnThread())
+            plug->Window()->Sync();
+        XWindowAttributes a{};
+        XGetWindowAttributes(display, w, &a);
+        width = a.width;
+        height = a.height;
+    }
+
+    // The window as the server shows it, once the view has drawn what is dirty.
+    Picture Capture()
+    {
+        plug->Window()->Redraw(true);
+        plug->Window()->Sync();
+        Picture p;
+        Geometry(plug->WindowId(), p.width, p.height);
+        XImage* image = XGetImage(display, plug->WindowId(), 0, 0, static_cast<unsigned>(p.width),
+                                  static_cast<unsigned>(p.height), AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return {};
+        p.rgb.resize(static_cast<size_t>(p.width) * static_cast<size_t>(p.height));
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                p.rgb[static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)] =
+                    static_cast<uint32_t>(XGetPixel(image, x, y) & 0xffffff);
+        XDestroyImage(image);
+        return p;
+    }
+
+    // The raster back end's picture of the view's context in its present state.
+    Picture Raster()
+    {
+        IGraphics* g = plug->Graphics();
+        auto* saved = g->GetBackend();
+        RasterBackend raster;
+        g->SetBackend(&raster);
+        g->Draw(false);
+        g->SetBackend(saved);
+        Picture p;
+        p.width = raster.Width();
+        p.height = raster.Height();
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) {
+                const auto c = raster.GetPixel(x, y);
+                p.rgb.push_back(uint32_t(c.R) << 16 | uint32_t(c.G) << 8 | uint32_t(c.B));
+            }
+        return p;
+    }
+
+    // Events as the server would deliver them to the view's window, at
+    // window pixels.
+    void SendButton(int type, int x, int y, unsigned state = 0)
+    {
+        XEvent e{};
+        e.xbutton.type = type;
+        e.xbutton.display = display;
+        e.xbutton.window = plug->WindowId();
+        e.xbutton.root = DefaultRootWindow(display);
+        e.xbutton.x = x;
+        e.xbutton.y = y;
+        e.xbutton.button = Button1;
+        e.xbutton.state = state;
+        e.xbutton.same_screen = True;
+        XSendEvent(display, plug->WindowId(), False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+        // Once the server answered us it has passed the event on.
+        XSync(display, False);
+    }
+    void SendMotion(int x, int y)
+    {
+        XEvent e{};
+        e.xmotion.type = MotionNotify;
+        e.xmotion.display = display;
+        e.xmotion.window = plug->WindowId();
+        e.xmotion.root = DefaultRootWindow(display);
+        e.xmotion.x = x;
+        e.xmotion.y = y;
+        e.xmotion.state = Button1Mask;
+        e.xmotion.same_screen = True;
+        XSendEvent(display, plug->WindowId(), False, PointerMotionMask, &e);
+        XSync(display, False);
+    }
+    void Click(float baseX, float baseY)
+    {
+        const float s = plug->Graphics()->GetDrawScale();
+        SendButton(ButtonPress, int(baseX * s), int(baseY * s));
+        SendButton(ButtonRelease, int(baseX * s), int(baseY * s), Button1Mask);
+        Turns(3);
+    }
+    void Type(KeySym key)
+    {
+        XEvent e{};
+        e.xkey.type = KeyPress;
+        e.xkey.display = display;
+        e.xkey.window = plug->WindowId();
+        e.xkey.root = DefaultRootWindow(display);
+        e.xkey.keycode = XKeysymToKeycode(display, key);
+        e.xkey.same_screen = True;
+        XSendEvent(display, plug->WindowId(), False, KeyPressMask, &e);
+        XSync(display, False);
+    }
+    // Turns until the loop has fired three more timers: the frame timer runs
+    // more often than the idle one, so at least one of them was a frame.
+    void Frames()
+    {
+        const int target = runLoop.TimerCalls() + 3;
+        runLoop.PumpUntil([&] { return runLoop.TimerCalls() >= target; });
+    }
+    void Turns(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            runLoop.RunOnce();
+    }
+    IEditOverlayControl& Overlay() { return *plug->Window()->GetOverlay(); }
+    double PlainValue(int id) { return instance->controller->normalizedParamToPlain(id, instance->controller->getParamNormalized(id)); }
+
+    Display* display = nullptr;
+    XErrorHandler previousHandler = nullptr;
+    Window parent = 0;
+    RunLoop runLoop;
+    Frame frame{&runLoop};
+    std::unique_ptr<Instance> instance;
+    iplug::IPlugVST3* plugin = nullptr;
+    IPlugView* view = nullptr;
+    PlugView* plug = nullptr;
+    int baselineSockets = 0;
+};
+
+// How close the window must be to the raster picture, per colour channel.
+// Both are Cairo drawing the same frame at the same scale; the raster back
+// end computes each edge pixel's coverage exactly (Cairo's own scan
+// converter, 256 levels) while the window's pixmap is drawn by the server
+// (XRender), whose trapezoid rasteriser samples coverage on a 4-bit grid:
+// 16 steps per pixel. An edge pixel may so be off by up to one step of the
+// largest contrast drawn, 255 / 16 = 15.9 levels. Text agrees exactly at
+// scales 1 and 2; at fractional scales the server's glyph path rounds a
+// string's glyph origins to whole pixels at another point than the image
+// path, which moves a few antialiased glyph edges by one pixel. Measured
+// under Xvfb: edges at most 15 off; beyond that 0 pixels at scales 1 and 2
+// and 8 of 151,250 (0.005 %) at scale 0.5. So: 16 levels, and at most one
+// pixel in 10,000 beyond them.
+constexpr int kPixelTolerance = 16;
+
+bool Matches(const Difference& d, const Picture& p)
+{
+    return d.over <= static_cast<long>(p.rgb.size() / 10000);
+}
+
+TEST_F(EditorWindow, DrawsWhatTheRasterBackEndDrawsAndHandsTheIdleCallbackOver)
+{
+    EXPECT_FALSE(Glue().EditorHoldsIdle());
+    EXPECT_TRUE(Glue().IdleThreadRunning());
+    // Asked before the editor opens: the probe takes the receiver's place.
+    const bool live = ProcessorSendsPackets();
+    RecordProperty("packets_from", live ? "processor" : "synthetic chord");
+    const auto before = Children();
+    Attach();
+    EXPECT_EQ(Children().size(), before.size() + 1);
+    EXPECT_FALSE(plug->RunsOwnThread());
+    EXPECT_EQ(runLoop.EventHandlers(), 1u);
+    EXPECT_EQ(runLoop.TimerIntervals(), (std::vector<uint64_t>{17, 20}));
+    // Only the run loop's timer runs the idle callback now.
+    EXPECT_TRUE(Glue().EditorHoldsIdle());
+    EXPECT_FALSE(Glue().IdleThreadRunning());
+
+    // About a second of audio, between turns of the loop. Where the
+    // processor makes no packets of its own (an analysis-less build), the
+    // test sends a chord's packets in their place.
+    runLoop.PumpFor(std::chrono::milliseconds(1000), [&] {
+        instance->Feed(0.012);
+        if (!live)
+            SendChord(*plugin);
+    });
+    EXPECT_GT(runLoop.TimerCalls(), 0);
+
+    const Picture window = Capture();
+    const Picture raster = Raster();
+    ASSERT_EQ(window.width, 1100);
+    ASSERT_EQ(window.height, 550);
+    ASSERT_EQ(raster.width, 1100);
+    ASSERT_EQ(raster.height, 550);
+    const Difference d = Compare(window, raster, kPixelTolerance);
+    EXPECT_TRUE(Matches(d, window)) << d.over << " pixels off, largest difference " << d.largest;
+    if (d.over != 0)
+        WriteDifference(window, raster, "fed");
+    RecordProperty("largest_channel_difference", d.largest);
+    EXPECT_TRUE(window.WritePng(std::string(SPECTRINE_VIEW_ARTEFACT_DIR) + "/spectrine-editor-window.png"));
+
+    if (live) {
+        // The sine's bar: A4 lies in octave 5 (C4 to B4), shown in column
+        // 8 - 5 = 3 (the "A4: 440 Hz" column); its bar is lit near the foot
+        // (y 445, about -48 dB), its neighbour G#'s is not. Bar i's left edge
+        // lies at 52.8 + 7.659 i.
+        const auto barX = [](int bar) { return static_cast<int>(52.8 + (bar + 0.5) * 7.659259); };
+        const int column = 8 - 5;
+        EXPECT_NE(window.At(barX(12 * column + 9), 445), 0u) << "the 440 Hz bar is dark";
+        EXPECT_EQ(window.At(barX(12 * column + 8), 445), 0u) << "the G# bar beside it is lit";
+    }
+
+    // What was fed shows: the window differs from an editor that got nothing.
+    EXPECT_EQ(view->removed(), kResultOk);
+    EXPECT_FALSE(Glue().EditorHoldsIdle());
+    EXPECT_TRUE(Glue().IdleThreadRunning());
+    EXPECT_EQ(runLoop.EventHandlers(), 0u);
+    EXPECT_EQ(runLoop.Timers(), 0u);
+    EXPECT_EQ(Children().size(), before.size());
+    EXPECT_EQ(SocketCount(), baselineSockets);
+    // Packets are dropped while closed.
+    EXPECT_FALSE(plugin->SendControlMsgFromDelegate(cqtDisplayTag, 0, 0, nullptr));
+
+    // Reopened: a new context, displays from zero.
+    Attach();
+    const Picture fresh = Capture();
+    EXPECT_TRUE(Matches(Compare(fresh, Raster(), kPixelTolerance), fresh));
+    EXPECT_GT(Compare(fresh, window, kPixelTolerance).over, 1000) << "the reopened editor kept the old displays";
+}
+
+TEST_F(EditorWindow, FollowsOnSizeAndTheHostsContentScale)
+{
+    Attach();
+    for (const auto& [w, h] : {std::pair{2200, 1100}, std::pair{550, 275}, std::pair{1100, 550}}) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        // As a host does: its window first, then the view.
+        frame.onResize(w, h);
+        ViewRect rect{0, 0, w, h};
+        ASSERT_EQ(view->onSize(&rect), kResultOk);
+        Turns(3);
+        int width = 0, height = 0;
+        Geometry(plug->WindowId(), width, height);
+        EXPECT_EQ(width, w);
+        EXPECT_EQ(height, h);
+        ViewRect reported{};
+        ASSERT_EQ(view->getSize(&reported), kResultOk);
+        EXPECT_EQ(reported.getWidth(), w);
+        EXPECT_EQ(reported.getHeight(), h);
+        const Picture window = Capture();
+        ASSERT_EQ(window.width, w);
+        const Picture raster = Raster();
+        const Difference d = Compare(window, raster, kPixelTolerance);
+        EXPECT_TRUE(Matches(d, window)) << d.over << " pixels off, largest difference " << d.largest;
+        RecordProperty("largest_channel_difference_" + std::to_string(w), d.largest);
+        RecordProperty("pixels_beyond_tolerance_" + std::to_string(w), static_cast<int>(d.over));
+        if (d.over != 0)
+            WriteDifference(window, raster, "size-" + std::to_string(w));
+    }
+
+    // A content scale of 2: drawn twice as large, and the host is told.
+    void* found = nullptr;
+    ASSERT_EQ(view->queryInterface(IPlugViewContentScaleSupport::iid.data(), &found), kResultOk);
+    auto* scale = static_cast<IPlugViewContentScaleSupport*>(found);
+    EXPECT_EQ(scale->setContentScaleFactor(2.f), kResultOk);
+    ASSERT_FALSE(frame.requests.empty());
+    EXPECT_EQ(frame.requests.back().getWidth(), 2200);
+    EXPECT_EQ(frame.requests.back().getHeight(), 1100);
+    int width = 0, height = 0;
+    Geometry(plug->WindowId(), width, height);
+    EXPECT_EQ(width, 2200);
+    EXPECT_FLOAT_EQ(plug->Graphics()->GetDrawScale(), 2.f);
+    EXPECT_EQ(scale->setContentScaleFactor(1.f), kResultOk);
+    EXPECT_EQ(scale->setContentScaleFactor(-1.f), kInvalidArgument);
+    scale->release();
+}
+
+TEST_F(EditorWindow, CornerResizerAsksTheHostAndTheSizeOutlivesTheView)
+{
+    Attach();
+    // Drag from the resizer's middle to where the corner of a 1.5 times
+    // larger editor lies.
+    SendButton(ButtonPress, 1090, 540);
+    SendMotion(1650, 825);
+    SendButton(ButtonRelease, 1650, 825, Button1Mask);
+    ASSERT_TRUE(runLoop.PumpUntil([&] { return !frame.requests.empty(); }, 3));
+    EXPECT_EQ(frame.requests.back().getWidth(), 1650);
+    EXPECT_EQ(frame.requests.back().getHeight(), 825);
+    int width = 0, height = 0;
+    Geometry(plug->WindowId(), width, height);
+    EXPECT_EQ(width, 1650);
+    EXPECT_EQ(height, 825);
+
+    // Closed and made again, the editor opens at the scale it had.
+    EXPECT_EQ(view->removed(), kResultOk);
+    view->setFrame(nullptr);
+    EXPECT_EQ(view->release(), 0u);
+    view = instance->CreateView();
+    plug = static_cast<PlugView*>(view);
+    view->setFrame(&frame);
+    ViewRect rect{};
+    view->getSize(&rect);
+    EXPECT_EQ(rect.getWidth(), 1650);
+    Attach();
+    Geometry(plug->WindowId(), width, height);
+    EXPECT_EQ(width, 1650);
+}
+
+TEST_F(EditorWindow, RemovedFromInsideItsOwnCallbackWaitsForIt)
+{
+    Attach();
+    // A host that closes the editor when asked for a new size, while the
+    // view is still handling the drag that asked.
+    bool closed = false;
+    frame.onResize = [&](int, int) { closed = view->removed() == kResultOk; };
+    SendButton(ButtonPress, 1090, 540);
+    SendMotion(1400, 700);
+    ASSERT_TRUE(runLoop.PumpUntil([&] { return closed && plug->Window() == nullptr; }));
+    EXPECT_FALSE(Glue().EditorHoldsIdle());
+    EXPECT_TRUE(Glue().IdleThreadRunning());
+    EXPECT_EQ(runLoop.Timers(), 0u);
+    EXPECT_TRUE(Children().empty());
+    EXPECT_EQ(SocketCount(), baselineSockets);
+}
+
+TEST_F(EditorWindow, TuningCaptionTakesATypedValue)
+{
+    Attach();
+    const auto ui = std::this_thread::get_id();
+    Click(817, 11); // the "Tuning" caption
+    ASSERT_TRUE(runLoop.PumpUntil([&] { return Overlay().IsOpen(); }));
+    ASSERT_EQ(Overlay().Mode(), IEditOverlayControl::EMode::TextEntry);
+    EXPECT_EQ(Overlay().GetEntryText(), "440.00");
+    Turns(2);
+    EXPECT_TRUE(Capture().WritePng(std::string(SPECTRINE_VIEW_ARTEFACT_DIR) + "/spectrine-editor-entry.png"));
+    instance->handler.Clear();
+    for (KeySym k : {XK_4, XK_3, XK_2})
+        Type(k);
+    EXPECT_TRUE(runLoop.PumpUntil([&] { return Overlay().GetEntryText() == "432"; }));
+    Type(XK_Return);
+    ASSERT_TRUE(runLoop.PumpUntil([&] { return !Overlay().IsOpen(); }));
+    EXPECT_EQ(instance->handler.Calls(), (std::vector<std::string>{"begin 0", "perform 0", "end 0"}));
+    EXPECT_NEAR(instance->controller->normalizedParamToPlain(0, instance->handler.Values()[1]), 432.0, 1e-9);
+    EXPECT_NEAR(PlainValue(0), 432.0, 1e-9);
+    // The edit and OnParamChange happened on the user-interface thread.
+    for (const auto& id : instance->handler.EditThreads())
+        EXPECT_EQ(id, ui);
+
+    // The state holds it: the first value of the saved state.
+    struct Stream : IBStream {
+        std::vector<char> bytes;
+        tresult PLUGIN_API queryInterface(const TUID, void** o) override { *o = nullptr; return kNoInterface; }
+        uint32 PLUGIN_API addRef() override { return 1; }
+        uint32 PLUGIN_API release() override { return 1; }
+        tresult PLUGIN_API read(void*, int32, int32*) override { return kResultFalse; }
+        tresult PLUGIN_API write(void* b, int32 n, int32* put) override
+        {
+            bytes.insert(bytes.end(), static_cast<char*>(b), static_cast<char*>(b) + n);
+            if (put) *put = n;
+            return kResultOk;
+        }
+        tresult PLUGIN_API seek(int64, int32, int64*) override { return kResultFalse; }
+        tresult PLUGIN_API tell(int64* p) override { *p = static_cast<int64>(bytes.size()); return kResultOk; }
+    } state;
+    ASSERT_EQ(instance->component->getState(&state), kResultOk);
+    double saved = 0;
+    ASSERT_GE(state.bytes.size(), sizeof saved);
+    std::memcpy(&saved, state.bytes.data(), sizeof saved);
+    EXPECT_EQ(saved, 432.0);
+
+    // The caption shows it, as the raster picture of the same state does.
+    Turns(3);
+    const Picture edited = Capture();
+    EXPECT_TRUE(Matches(Compare(edited, Raster(), kPixelTolerance), edited));
+
+    // Escape cancels: nothing reaches the host.
+    instance->handler.Clear();
+    Click(817, 11);
+    ASSERT_TRUE(runLoop.PumpUntil([&] { return Overlay().IsOpen(); }));
+    for (KeySym k : {XK_4, XK_5, XK_0})
+        Type(k);
+    Type(XK_Escape);
+    ASSERT_TRUE(runLoop.PumpUntil([&] { return !Overlay().IsOpen(); }));
+    EXPECT_TRUE(instance->handler.Calls().empty());
+    EXPECT_NEAR(PlainValue(0), 432.0, 1e-9);
+
+    // Out of range is clamped; a key from the host's onKeyDown works too.
+    Click(817, 11);
+    ASSERT_TRUE(runLoop.PumpUntil([&] { return Overlay().IsOpen(); }));
+    for (char16 c : {u'9', u'9', u'9'})
+        EXPECT_EQ(view->onKeyDown(c, 0, 0), kResultTrue);
+    EXPECT_EQ(view->onKeyDown(u'\r', 0, 0), kResultTrue);
+    EXPECT_FALSE(Overlay().IsOpen());
+    EXPECT_NEAR(PlainValue(0), 465.0, 1e-9);
+    // With nothing open the host keeps its keys.
+    EXPECT_EQ(view->onKeyDown(u'1', 0, 0), kResultFalse);
+}
+
+TEST_F(EditorWindow, ChannelCaptionOpensAMenuOfTheInputs)
+{
+    Attach();
+    // Stereo input: the idle callback, now on the run loop, rebuilds the list.
+    instance->Feed(0.05, 2);
+    ASSERT_TRUE(runLoop.PumpUntil([&] {
+        return plugin->GetParam(1)->GetNSteps() == 1;
+    }));
+    Turns(3);
+    Click(188, 11); // the "Channel" caption
+    ASSERT_TRUE(runLoop.PumpUntil([&] { return Overlay().IsOpen(); }));
+    ASSERT_EQ(Overlay().Mode(), IEditOverlayControl::EMode::Menu);
+    EXPECT_EQ(Overlay().GetMenuItems(), (std::vector<std::string>{"0", "1"}));
+    Turns(2);
+    const Picture menu = Capture();
+    EXPECT_TRUE(menu.WritePng(std::string(SPECTRINE_VIEW_ARTEFACT_DIR) + "/spectrine-editor-menu.png"));
+    EXPECT_TRUE(Matches(Compare(menu, Raster(), kPixelTolerance), menu));
+
+    instance->handler.Clear();
+    const auto item = Overlay().GetItemRECT(1);
+    Click(item.MW(), item.MH());
+    ASSERT_TRUE(runLoop.PumpUntil([&] { return !Overlay().IsOpen(); }));
+    EXPECT_EQ(instance->handler.Calls(), (std::vector<std::string>{"begin 1", "perform 1", "end 1"}));
+    EXPECT_EQ(PlainValue(1), 1.0);
+
+    // A click beside an open menu only closes it.
+    Click(188, 11);
+    ASSERT_TRUE(runLoop.PumpUntil([&] { return Overlay().IsOpen(); }));
+    instance->handler.Clear();
+    Click(500, 300);
+    ASSERT_TRUE(runLoop.PumpUntil([&] { return !Overlay().IsOpen(); }));
+    EXPECT_TRUE(instance->handler.Calls().empty());
+}
+
+TEST_F(EditorWindow, HostChangesRedrawTheCaptions)
+{
+    Attach();
+    Frames();
+    const Picture before = Capture();
+    ASSERT_EQ(instance->controller->setParamNormalized(0, instance->controller->plainParamToNormalized(0, 450.0)),
+              kResultOk);
+    Frames();
+    const Picture after = Capture();
+    EXPECT_GT(Compare(before, after, kPixelTolerance).over, 0);
+    EXPECT_TRUE(Matches(Compare(after, Raster(), kPixelTolerance), after));
+    // The host is not told what it told us.
+    EXPECT_TRUE(instance->handler.Calls().empty());
+}
+
+TEST_F(EditorWindow, BadParentsAndDestroyedParentsAreSurvived)
+{
+    const auto sockets = SocketCount();
+    // Not a window on this server, and no window at all.
+    EXPECT_EQ(view->attached(reinterpret_cast<void*>(0x7ffffff0ul), kPlatformTypeX11EmbedWindowID), kResultFalse);
+    EXPECT_EQ(view->attached(nullptr, kPlatformTypeX11EmbedWindowID), kResultFalse);
+    EXPECT_EQ(view->attached(reinterpret_cast<void*>(parent), "HWND"), kResultFalse);
+    EXPECT_EQ(view->removed(), kResultFalse);
+    EXPECT_EQ(SocketCount(), sockets);
+    EXPECT_FALSE(Glue().EditorHoldsIdle());
+    EXPECT_TRUE(Children().empty());
+
+    // The host destroys its window before it says removed().
+    Attach();
+    EXPECT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID), kResultFalse);
+    XDestroyWindow(display, parent);
+    XSync(display, False);
+    Turns(5);
+    EXPECT_EQ(view->removed(), kResultOk);
+    EXPECT_EQ(SocketCount(), sockets);
+    parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1100, 550, 0, 0, 0);
+    // Our error handler is gone again; the host's is back.
+    EXPECT_EQ(XSetErrorHandler(CountHostErrors), CountHostErrors);
+}
+
+// Xlib ends the process when a connection breaks, unless told otherwise:
+// the test's own connection to the doomed server is told so.
+void KeepGoing(Display*, void*) {}
+int HostIOError(Display*) { return 0; }
+
+TEST_F(EditorWindow, AServerThatGoesAwayDoesNotEndTheHost)
+{
+    Xvfb doomed = Xvfb::StartPrivate();
+    ASSERT_TRUE(doomed.Running()) << doomed.Problem();
+    Display* other = XOpenDisplay(doomed.DisplayName().c_str());
+    ASSERT_NE(other, nullptr);
+    XSetIOErrorExitHandler(other, KeepGoing, nullptr);
+    const Window otherParent = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1100, 550, 0, 0, 0);
+    XMapWindow(other, otherParent);
+    XSync(other, False);
+    // The view connects to $DISPLAY, as it would in the host.
+    const std::string shared = getenv("DISPLAY");
+    setenv("DISPLAY", doomed.DisplayName().c_str(), 1);
+    const tresult attached = view->attached(reinterpret_cast<void*>(otherParent), kPlatformTypeX11EmbedWindowID);
+    setenv("DISPLAY", shared.c_str(), 1);
+    ASSERT_EQ(attached, kResultOk);
+    Frames();
+    doomed.Kill();
+    // The view reads the end of its connection and goes quiet.
+    EXPECT_TRUE(runLoop.PumpUntil([&] { return plug->Window()->IsBroken(); }));
+    Frames();
+    EXPECT_EQ(view->removed(), kResultOk);
+    EXPECT_FALSE(Glue().EditorHoldsIdle());
+    EXPECT_EQ(SocketCount(), baselineSockets + 1); // the test's own connection to it
+    const XIOErrorHandler hostDefault = XSetIOErrorHandler(HostIOError);
+    XCloseDisplay(other);
+    XSetIOErrorHandler(hostDefault);
+}
+
+TEST_F(EditorWindow, WithoutARunLoopTheEditorRunsItsOwnThread)
+{
+    Frame bare(nullptr);
+    view->setFrame(&bare);
+    const auto before = Children();
+    Attach();
+    EXPECT_TRUE(plug->RunsOwnThread());
+    EXPECT_TRUE(Glue().EditorHoldsIdle());
+    EXPECT_FALSE(Glue().IdleThreadRunning());
+    // The host's size reaches the editor's thread.
+    ViewRect rect{0, 0, 2200, 1100};
+    EXPECT_EQ(view->onSize(&rect), kResultOk);
+    int width = 0, height = 0;
+    for (int i = 0; i < 500 && width != 2200; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Geometry(plug->WindowId(), width, height);
+    }
+    EXPECT_EQ(width, 2200);
+    EXPECT_EQ(height, 1100);
+    // The panel colour shows in the header gap (drawn by the editor's thread).
+    bool drawn = false;
+    for (int i = 0; i < 500 && !drawn; ++i) {
+        XImage* image = XGetImage(display, plug->WindowId(), 262, 22, 1, 1, AllPlanes, ZPixmap);
+        drawn = image != nullptr && (XGetPixel(image, 0, 0) & 0xffffff) == 0x0d073f;
+        if (image != nullptr)
+            XDestroyImage(image);
+        if (!drawn)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(drawn);
+    EXPECT_EQ(view->removed(), kResultOk);
+    EXPECT_FALSE(Glue().EditorHoldsIdle());
+    EXPECT_TRUE(Glue().IdleThreadRunning());
+    EXPECT_EQ(Children().size(), before.size());
+    EXPECT_EQ(SocketCount(), baselineSockets);
+    view->setFrame(&frame);
+    EXPECT_EQ(bare.Refs(), 1);
+}
+
+} // namespace

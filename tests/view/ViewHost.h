@@ -1,0 +1,144 @@
+#pragma once
+// The host side of the window tests: an instance made through the module's
+// factory in-process, a component handler that records edits, a plug frame
+// that resizes its parent window and answers with onSize (as hosts do), and
+// a run loop of our own that polls the registered descriptors and fires the
+// registered timers on the test's thread, which plays the host's
+// user-interface thread. Reference counts are tracked so that a test can see
+// the view let go of everything it took.
+
+#include "platform/vst3/abi/IAudioProcessor.h"
+#include "platform/vst3/abi/IComponent.h"
+#include "platform/vst3/abi/IComponentHandler.h"
+#include "platform/vst3/abi/IEditController.h"
+#include "platform/vst3/abi/IEventHandler.h"
+#include "platform/vst3/abi/IPlugFrame.h"
+#include "platform/vst3/abi/IPlugView.h"
+#include "platform/vst3/abi/IRunLoop.h"
+#include "platform/vst3/abi/ITimerHandler.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace viewtest {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+// ---------------------------------------------------------------------------
+
+class RunLoop final : public Linux::IRunLoop {
+public:
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
+    uint32 PLUGIN_API addRef() override { return ++mRefs; }
+    uint32 PLUGIN_API release() override { return --mRefs; }
+    tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) override;
+    tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* handler) override;
+    tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval ms) override;
+    tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* handler) override;
+
+    // One turn: waits at most maxWait for a descriptor or the next timer,
+    // then calls whatever is ready.
+    void RunOnce(std::chrono::milliseconds maxWait = std::chrono::milliseconds(5));
+    // Turns for (about) the given time; between turns calls between().
+    void PumpFor(std::chrono::milliseconds time, const std::function<void()>& between = {});
+    // Turns until done() holds, at least `turns` turns and at most 2000.
+    bool PumpUntil(const std::function<bool()>& done, int turns = 1);
+
+    int Refs() const { return mRefs; }
+    size_t EventHandlers() const { return mFds.size(); }
+    size_t Timers() const { return mTimers.size(); }
+    std::vector<uint64_t> TimerIntervals() const;
+    int TimerCalls() const { return mTimerCalls; }
+
+private:
+    struct Fd {
+        Linux::IEventHandler* handler;
+        int fd;
+    };
+    struct Timer {
+        Linux::ITimerHandler* handler;
+        std::chrono::milliseconds interval;
+        std::chrono::steady_clock::time_point next;
+    };
+    int mRefs = 1;
+    int mTimerCalls = 0;
+    std::vector<Fd> mFds;
+    std::vector<Timer> mTimers;
+};
+
+// ---------------------------------------------------------------------------
+
+class Frame final : public IPlugFrame {
+public:
+    // runLoop null: a host that offers none.
+    explicit Frame(RunLoop* runLoop) : mRunLoop(runLoop) {}
+
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
+    uint32 PLUGIN_API addRef() override { return ++mRefs; }
+    uint32 PLUGIN_API release() override { return --mRefs; }
+    tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override;
+
+    // What the frame does on resizeView (the test resizes its parent).
+    std::function<void(int width, int height)> onResize;
+    std::vector<ViewRect> requests;
+    int Refs() const { return mRefs; }
+
+private:
+    RunLoop* mRunLoop;
+    int mRefs = 1;
+};
+
+// ---------------------------------------------------------------------------
+
+class Handler final : public IComponentHandler {
+public:
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
+    uint32 PLUGIN_API addRef() override { return ++mRefs; }
+    uint32 PLUGIN_API release() override { return --mRefs; }
+    tresult PLUGIN_API beginEdit(ParamID id) override;
+    tresult PLUGIN_API performEdit(ParamID id, ParamValue value) override;
+    tresult PLUGIN_API endEdit(ParamID id) override;
+    tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
+
+    // "begin 0", "perform 0", "end 0", in order (edits only).
+    std::vector<std::string> Calls() const;
+    std::vector<double> Values() const;
+    std::vector<std::thread::id> EditThreads() const;
+    void Clear();
+
+private:
+    void Record(const std::string& call, double value);
+    mutable std::mutex mMutex;
+    std::vector<std::string> mCalls;
+    std::vector<double> mValues;
+    std::vector<std::thread::id> mThreads;
+    std::atomic<int> mRefs{1};
+};
+
+// ---------------------------------------------------------------------------
+
+// A Spectrine instance made through the factory, initialised, set up at
+// 44100 Hz and active, with the handler installed.
+struct Instance {
+    Instance();
+    ~Instance();
+
+    // Blocks of a 440 Hz sine (channels 1 or 2) for about `time` of audio.
+    void Feed(double seconds, int channels = 1);
+    IPlugView* CreateView() { return controller->createView(ViewType::kEditor); }
+
+    IComponent* component = nullptr;
+    IAudioProcessor* processor = nullptr;
+    IEditController* controller = nullptr;
+    Handler handler;
+    double phase = 0.0;
+};
+
+} // namespace viewtest

@@ -1,0 +1,66 @@
+#pragma once
+// The editor as the renderer opens it: the real layout and displays on the
+// drawing layer, attached to the plug-in as a host's editor window would be,
+// so the idle callback's packets reach the displays by tag. It also keeps the
+// newest values of every packet kind, unsmoothed, for the table.
+
+#include "platform/framework/IControlMessageReceiver.h"
+#include "platform/framework/IPlugVST3.h"
+#include "platform/graphics/IGraphics.h"
+#include "platform/graphics/IGraphicsDelegate.h"
+#include "platform/graphics/RasterBackend.h"
+
+#include <memory>
+
+namespace Render {
+
+// The newest analysis values the editor was sent; 0 until the first packet.
+struct AnalysisValues {
+    double magnitudes[9][12] = {};  // row = octave, 0 the highest (C9 .. B9)
+    double pitchClasses[12] = {};   // C first
+    double octaveMeans[9] = {};     // octave 0 (the highest) first
+};
+
+// The captions' view of the plug-in's parameters. No edits: nobody clicks.
+class ParameterTexts final : public iplug::igraphics::IGraphicsDelegate {
+public:
+    explicit ParameterTexts(const iplug::IPlugVST3& plugin) : mPlugin(plugin) {}
+    int NParams() const override { return mPlugin.NParams(); }
+    std::string GetParamDisplayText(int paramIdx) const override;
+    std::string GetParamLabel(int paramIdx) const override;
+    bool IsParamList(int paramIdx) const override;
+    std::vector<std::string> GetParamListTexts(int paramIdx) const override;
+    void BeginInformHostOfParamChangeFromUI(int) override {}
+    bool SetParamFromText(int, std::string_view) override { return false; }
+    void EndInformHostOfParamChangeFromUI(int) override {}
+
+private:
+    const iplug::IPlugVST3& mPlugin;
+};
+
+class EditorView final : public iplug::IControlMessageReceiver {
+public:
+    // Opens the editor at the given picture scale and attaches it to plugin
+    // (detached again on destruction).
+    EditorView(iplug::IPlugVST3& plugin, float scale);
+    ~EditorView();
+    EditorView(const EditorView&) = delete;
+    EditorView& operator=(const EditorView&) = delete;
+
+    void OnMessageFromDelegate(int ctrlTag, int msgTag, int dataSize, const void* data) override;
+
+    // Draws the whole editor as it looks now into image (sized by the scale).
+    void Draw(iplug::igraphics::RasterBackend& image);
+
+    int PixelWidth() const { return mGraphics->WindowWidth(); }
+    int PixelHeight() const { return mGraphics->WindowHeight(); }
+    const AnalysisValues& Latest() const { return mLatest; }
+
+private:
+    iplug::IPlugVST3& mPlugin;
+    ParameterTexts mTexts;
+    std::unique_ptr<iplug::igraphics::IGraphics> mGraphics;
+    AnalysisValues mLatest;
+};
+
+} // namespace Render

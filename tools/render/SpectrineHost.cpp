@@ -1,0 +1,34 @@
+#include "tools/render/SimulatedHost.h"
+
+#include "plugin/Spectrine.h"
+
+namespace Render {
+
+namespace {
+
+class SpectrineHost final : public SimulatedHost {
+public:
+    SpectrineHost()
+    {
+        mPlugin.SetWorkersEnabled(false);
+        // What a host's set-up does right after creating the instance.
+        mPlugin.OnParamReset();
+    }
+
+    iplug::IPlugVST3& Plugin() override { return mPlugin; }
+    int JobCount() const override { return Spectrine::kWorkerCount; }
+    int64_t JobIntervalMs(int job) const override { return mPlugin.WorkerInterval(job); }
+    void RunJob(int job) override { mPlugin.RunWorkerJob(job); }
+
+private:
+    Spectrine mPlugin;
+};
+
+} // namespace
+
+std::unique_ptr<SimulatedHost> MakeSpectrineHost()
+{
+    return std::make_unique<SpectrineHost>();
+}
+
+} // namespace Render
