@@ -202,10 +202,39 @@ struct Driver {
             const char* names[] = {"editor", "", "other"};
             IPlugView* view = instance.controller->createView(in.flag() ? names[in.u8() % 3] : nullptr);
             if (view != nullptr) {
+                // Everything a host may ask before it has a window to give:
+                // sizes, constraints, scale, and an attach without a parent
+                // (refused). No X connection is ever opened here.
                 ViewRect size{};
+                FUZZ_CHECK(view->getSize(&size) == kResultOk);
+                FUZZ_CHECK(size.right - size.left >= 550 && size.bottom - size.top >= 275);
+                view->isPlatformTypeSupported(in.flag() ? "X11EmbedWindowID" : "HWND");
+                const int sizing = in.u8() % 4;
+                for (int i = 0; i < sizing; ++i) {
+                    ViewRect rect{static_cast<int32>(in.u32()), static_cast<int32>(in.u32()),
+                                  static_cast<int32>(in.u32()), static_cast<int32>(in.u32())};
+                    if (in.flag()) {
+                        if (view->checkSizeConstraint(&rect) == kResultTrue) {
+                            const int64_t w = static_cast<int64_t>(rect.right) - rect.left;
+                            const int64_t h = static_cast<int64_t>(rect.bottom) - rect.top;
+                            FUZZ_CHECK(w >= 550 && w <= 2200 && h >= 275 && h <= 1100);
+                        }
+                    } else {
+                        view->onSize(&rect);
+                    }
+                }
+                void* scale = nullptr;
+                if (view->queryInterface(IPlugViewContentScaleSupport::iid.data(), &scale) == kResultOk) {
+                    auto* support = static_cast<IPlugViewContentScaleSupport*>(scale);
+                    support->setContentScaleFactor(static_cast<float>(in.anyDouble()));
+                    support->release();
+                }
+                FUZZ_CHECK(view->attached(nullptr, "X11EmbedWindowID") != kResultOk);
+                view->removed();
+                view->onFocus(in.flag());
                 view->getSize(&size);
-                FUZZ_CHECK(size.right - size.left >= 0 && size.bottom - size.top >= 0);
-                view->release();
+                FUZZ_CHECK(size.right - size.left >= 550 && size.bottom - size.top >= 275);
+                FUZZ_CHECK(view->release() == 0);
             }
             break;
         }

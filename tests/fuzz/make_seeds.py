@@ -106,3 +106,12 @@ put('audio_file', 'pcm8-stereo.wav', wav(2, 1, 8000, 300))
 put('audio_file', 'float-specials.wav', float_wav(1, 48000, [0.5, float('nan'), float('inf'), -1.0, 3e38, 0.0] * 20))
 put('audio_file', 'truncated.wav', wav(2, 2, 96000, 200)[:70])
 put('audio_file', 'huge-rate.wav', float_wav(2, 0x7fffffff, [0.1, -0.1] * 30))
+
+# host_driver, view: name flag and index, platform flag, sizing count, then per
+# sizing a rectangle (left, top, right, bottom as u32) and constraint-or-size,
+# then a content scale (anyDouble) and a focus flag.
+def rect(l, t, r, b):
+    return struct.pack('<iiii', l, t, r, b)
+
+put('host_driver', 'view', bytes([INIT, VIEW, 1, 0, 1, 2]) + rect(10, 10, 1210, 610) + bytes([1]) +
+    rect(0, 0, 3000, 100) + bytes([0]) + bytes([255]) + d(1.5) + bytes([1, TERM]))
