@@ -5,7 +5,9 @@
 // saves and restores state and opens views on any instance meanwhile; every
 // instance's own idle timer drains its queues whenever it fires, so drains
 // land at arbitrary points of all this (and stop and start again with every
-// re-initialisation).
+// re-initialisation). Where a private X server (Xvfb) can be started, the
+// views are also opened in windows, up to two at a time, each with the
+// editor thread the view runs for a host without a run loop.
 //
 // Checked: every block's output equals its input bit for bit, every call
 // succeeds, every host object gets its references back, no thread stalls
@@ -14,7 +16,8 @@
 // the process has as many threads as before. Run under the thread
 // sanitizer this is also the race test of the whole module.
 //
-// SPECTRINE_STRESS_SECONDS sets the running time (default 3).
+// SPECTRINE_STRESS_SECONDS sets the running time (default 3);
+// SPECTRINE_STRESS_EDITORS=0 keeps the editors closed.
 
 #include "tests/host/HostedPlugin.h"
 
@@ -32,6 +35,12 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#if SPECTRINE_STRESS_VIEWS
+#include "tests/view/Xvfb.h"
+
+#include <X11/Xlib.h>
+#endif
 
 namespace {
 
@@ -60,13 +69,75 @@ int ThreadCount()
     return count;
 }
 
+// Parent windows for editors, on a private X server. Without one (no Xvfb,
+// or a build without X) views are only created and released.
+class Windows {
+public:
+    Windows()
+    {
+#if SPECTRINE_STRESS_VIEWS
+        if (const char* editors = std::getenv("SPECTRINE_STRESS_EDITORS"); editors && std::string(editors) == "0")
+            return;
+        viewtest::Xvfb& server = viewtest::Xvfb::Instance();
+        if (server.Running())
+            mDisplay = XOpenDisplay(server.DisplayName().c_str());
+#endif
+    }
+    ~Windows()
+    {
+#if SPECTRINE_STRESS_VIEWS
+        if (mDisplay != nullptr)
+            XCloseDisplay(mDisplay);
+#endif
+    }
+    Windows(const Windows&) = delete;
+    Windows& operator=(const Windows&) = delete;
+
+    bool Available() const { return mDisplay != nullptr; }
+
+    // User-interface thread only.
+    unsigned long NewParent()
+    {
+#if SPECTRINE_STRESS_VIEWS
+        const Window window = XCreateSimpleWindow(mDisplay, DefaultRootWindow(mDisplay), 0, 0, 1100, 550, 0, 0, 0);
+        XMapWindow(mDisplay, window);
+        XSync(mDisplay, False);
+        return window;
+#else
+        return 0;
+#endif
+    }
+    void Destroy([[maybe_unused]] unsigned long window)
+    {
+#if SPECTRINE_STRESS_VIEWS
+        XDestroyWindow(mDisplay, window);
+        XSync(mDisplay, False);
+#endif
+    }
+
+private:
+#if SPECTRINE_STRESS_VIEWS
+    Display* mDisplay = nullptr;
+#else
+    void* mDisplay = nullptr;
+#endif
+};
+
+// At most this many editors are open at once: each draws at 60 frames a
+// second on a thread of its own.
+constexpr int kMaxOpenEditors = 2;
+
 // One instance and the host-side lock that keeps user-interface calls out
-// of its life-cycle changes, as a host serialises them.
+// of its life-cycle changes, as a host serialises them. An open editor
+// (view and parent window) is touched under that lock only; a host closes
+// it before it terminates the instance.
 struct Slot {
     std::unique_ptr<HostedPlugin> plugin;
     std::mutex lifecycle;
     int channels = 2;
     int32 sampleSize = kSample32;
+    IPlugView* editor = nullptr;
+    unsigned long parent = 0;
 };
 
 // What one thread has done; the watchdog reads it.
@@ -85,7 +156,9 @@ struct Totals {
     std::atomic<uint64_t> stateRoundTrips{0};
     std::atomic<uint64_t> restores{0};
     std::atomic<uint64_t> views{0};
+    std::atomic<uint64_t> editorsOpened{0};
     std::atomic<uint64_t> failures{0};
+    std::atomic<uint64_t> longestBlockUs{0};
 };
 
 void Fail(Totals& totals, const char* what)
@@ -95,7 +168,7 @@ void Fail(Totals& totals, const char* what)
 }
 
 template <class Sample>
-bool ProcessBlock(Slot& slot, std::mt19937& random, bool automate)
+bool ProcessBlock(Slot& slot, std::mt19937& random, bool automate, Totals& totals)
 {
     AudioBlock<Sample> block(slot.channels, kBlock, static_cast<uint32_t>(random()));
     ParameterChanges changes;
@@ -106,7 +179,14 @@ bool ProcessBlock(Slot& slot, std::mt19937& random, bool automate)
         changes.add(static_cast<ParamID>(2 + random() % 2), {{static_cast<int32>(random() % kBlock), value(random)}});
         block.data.inputParameterChanges = &changes;
     }
-    return slot.plugin->processor->process(block.data) == kResultOk && block.passedThrough();
+    const auto start = Clock::now();
+    const bool ok = slot.plugin->processor->process(block.data) == kResultOk;
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+    // Reported, never judged: a loaded machine preempts any thread.
+    uint64_t longest = totals.longestBlockUs.load();
+    while (static_cast<uint64_t>(took) > longest && !totals.longestBlockUs.compare_exchange_weak(longest, took)) {
+    }
+    return ok && block.passedThrough();
 }
 
 // Deactivate, optionally change the arrangement or re-initialise, set up,
@@ -116,6 +196,8 @@ bool Restart(Slot& slot, bool reinitialise, bool rearrange)
     std::lock_guard lock(slot.lifecycle);
     HostedPlugin& p = *slot.plugin;
     bool ok = p.activate(false) == kResultOk;
+    // Hosts close the editor before they terminate.
+    reinitialise = reinitialise && slot.editor == nullptr;
     if (reinitialise) {
         ok = p.terminate() == kResultOk && ok;
         ok = p.initialize() == kResultOk && ok;
@@ -139,8 +221,8 @@ void AudioThread(std::vector<Slot*> own, Clock::time_point deadline, uint32_t se
         if (r < 985) {
             progress.doing = "process";
             const bool automate = r < 60;  // about one block in sixteen
-            const bool ok = slot.sampleSize == kSample64 ? ProcessBlock<double>(slot, random, automate)
-                                                         : ProcessBlock<float>(slot, random, automate);
+            const bool ok = slot.sampleSize == kSample64 ? ProcessBlock<double>(slot, random, automate, totals)
+                                                         : ProcessBlock<float>(slot, random, automate, totals);
             if (!ok)
                 Fail(totals, "a block did not pass through unchanged");
             ++totals.blocks;
@@ -173,10 +255,23 @@ void AudioThread(std::vector<Slot*> own, Clock::time_point deadline, uint32_t se
     progress.doing = "done";
 }
 
-void UserInterfaceThread(std::vector<Slot>& slots, Clock::time_point deadline, uint32_t seed, Progress& progress,
-                         Totals& totals)
+void CloseEditor(Slot& slot, Windows& windows, int& openEditors, Totals& totals)
+{
+    if (slot.editor->removed() != kResultOk)
+        Fail(totals, "editor did not close");
+    if (slot.editor->release() != 0)
+        Fail(totals, "view kept a reference");
+    windows.Destroy(slot.parent);
+    slot.editor = nullptr;
+    slot.parent = 0;
+    --openEditors;
+}
+
+void UserInterfaceThread(std::vector<Slot>& slots, Windows& windows, Clock::time_point deadline, uint32_t seed,
+                         Progress& progress, Totals& totals)
 {
     std::mt19937 random(seed);
+    int openEditors = 0;
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     while (Clock::now() < deadline) {
         Slot& slot = slots[random() % slots.size()];
@@ -219,10 +314,27 @@ void UserInterfaceThread(std::vector<Slot>& slots, Clock::time_point deadline, u
             ++totals.restores;
         } else {
             progress.doing = "view";
-            if (IPlugView* view = p.controller->createView("editor")) {
+            if (slot.editor != nullptr) {
+                CloseEditor(slot, windows, openEditors, totals);
+            } else if (IPlugView* view = p.controller->createView("editor")) {
                 ViewRect rect{};
                 view->getSize(&rect);
-                view->release();
+                if (windows.Available() && openEditors < kMaxOpenEditors) {
+                    // No frame: the view runs its own editor thread, which
+                    // takes the idle callback over from the instance's.
+                    slot.parent = windows.NewParent();
+                    if (view->attached(reinterpret_cast<void*>(slot.parent), "X11EmbedWindowID") == kResultOk) {
+                        slot.editor = view;
+                        ++openEditors;
+                        ++totals.editorsOpened;
+                    } else {
+                        Fail(totals, "editor did not open");
+                        windows.Destroy(slot.parent);
+                        view->release();
+                    }
+                } else {
+                    view->release();
+                }
             }
             ++totals.views;
         }
@@ -231,6 +343,12 @@ void UserInterfaceThread(std::vector<Slot>& slots, Clock::time_point deadline, u
         // A user interface acts every few milliseconds, not continuously.
         if (random() % 4 == 0)
             std::this_thread::sleep_for(std::chrono::microseconds(200 + random() % 2000));
+    }
+    progress.doing = "closing editors";
+    for (Slot& slot : slots) {
+        std::lock_guard lock(slot.lifecycle);
+        if (slot.editor != nullptr)
+            CloseEditor(slot, windows, openEditors, totals);
     }
     progress.doing = "done";
 }
@@ -297,6 +415,7 @@ TEST(Stress, ThirtyTwoInstancesAt192kHzInBlocksOf32)
     // Runtimes that start a helper thread of their own with the first
     // thread (the thread sanitizer does) have done so after this.
     std::thread([] {}).join();
+    Windows windows;
     const int threadsBefore = ThreadCount();
 
     std::vector<Slot> slots(kInstances);
@@ -332,7 +451,7 @@ TEST(Stress, ThirtyTwoInstancesAt192kHzInBlocksOf32)
             threads.emplace_back(AudioThread, own, deadline, 1000u + static_cast<uint32_t>(t),
                                  std::ref(progress[static_cast<std::size_t>(t)]), std::ref(totals));
         }
-        threads.emplace_back(UserInterfaceThread, std::ref(slots), deadline, 77u,
+        threads.emplace_back(UserInterfaceThread, std::ref(slots), std::ref(windows), deadline, 77u,
                              std::ref(progress[kAudioThreads]), std::ref(totals));
         for (auto& thread : threads)
             thread.join();
@@ -357,7 +476,8 @@ TEST(Stress, ThirtyTwoInstancesAt192kHzInBlocksOf32)
     slots.clear();
 
     std::printf("stress: %llu blocks (%llu with automation), %llu resets, %llu re-initialisations, "
-                "%llu re-arrangements, %llu edits, %llu state round trips, %llu restores, %llu view requests\n",
+                "%llu re-arrangements, %llu edits, %llu state round trips, %llu restores, %llu view requests "
+                "(%llu editors opened%s)\n",
                 static_cast<unsigned long long>(totals.blocks.load()),
                 static_cast<unsigned long long>(totals.automatedBlocks.load()),
                 static_cast<unsigned long long>(totals.resets.load()),
@@ -366,7 +486,10 @@ TEST(Stress, ThirtyTwoInstancesAt192kHzInBlocksOf32)
                 static_cast<unsigned long long>(totals.edits.load()),
                 static_cast<unsigned long long>(totals.stateRoundTrips.load()),
                 static_cast<unsigned long long>(totals.restores.load()),
-                static_cast<unsigned long long>(totals.views.load()));
+                static_cast<unsigned long long>(totals.views.load()),
+                static_cast<unsigned long long>(totals.editorsOpened.load()),
+                windows.Available() ? "" : ", no X server");
+    std::printf("stress: longest process call %.3f ms\n", static_cast<double>(totals.longestBlockUs.load()) / 1000.0);
     EXPECT_EQ(totals.failures.load(), 0u);
     EXPECT_GT(totals.blocks.load(), 0u);
     EXPECT_GT(totals.resets.load() + totals.reinitialisations.load(), 0u);
