@@ -36,7 +36,12 @@ run_one() {
   local seeds=$root/tests/fuzz/corpus/$name
   local regressions=$root/tests/fuzz/regressions/$name
   mkdir -p "$corpus_root/$name" "$regressions"
-  "$build/tests/fuzz/fuzz_$name" \
+  local extra=()
+  # A host-driver input is a program of up to 64 calls (about 400 bytes);
+  # libFuzzer's slow growth of input lengths would keep it at a dozen calls
+  # within the few hundred runs one minute allows.
+  [ "$name" = host_driver ] && extra=(-max_len=512 -len_control=0)
+  "$build/tests/fuzz/fuzz_$name" "${extra[@]}" \
     -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$artifacts/$name-" \
     "$corpus_root/$name" "$seeds" "$regressions" >"$logs/$name.log" 2>&1
