@@ -13,26 +13,26 @@ InputStage::InputStage() {
 
 void InputStage::initialise(double sampleRate, int32_t L, int32_t octaveRingRequest) {
     const int32_t length = clampBlockLength(L);
-
-    inputBuffer.resize(inputBufferRequest(length));
-    blockScratch.assign(static_cast<std::size_t>(length), 0.0);
-    pendingCount = 0;
-    blockLength = length;
-
     const DecimationLayout layout = computeDecimationLayout(sampleRate, length);
     baseRate = layout.baseRate;
     initialStageCount = layout.initialStageCount;
+    // A multiple of 2^initialStageCount, so every initial stage sees an even
+    // block and none has a sample left over (L itself when it divides).
+    const int32_t gathered = Cqt::gatherLength(length, initialStageCount);
 
-    // An initial stage whose block is odd (L not divisible by 2^stages)
-    // decimates only the whole pairs; the trailing sample of each block is
-    // dropped, which keeps every stage inside its buffers.
+    inputBuffer.resize(inputBufferRequest(length, initialStageCount));
+    blockScratch.assign(static_cast<std::size_t>(gathered), 0.0);
+    pendingCount = 0;
+    blockLength = length;
+    gatherLength = gathered;
+
     initialDecimators.clear();
     for (int32_t i = 0; i < initialStageCount; ++i) {
         auto stage = std::make_unique<HalfBandDecimator>();
-        stage->configure(stageBlockLength(length, i), false, transitionWidth);
+        stage->configure(stageBlockLength(gathered, i), false, transitionWidth);
         initialDecimators.push_back(std::move(stage));
     }
-    baseBlockLength = initialDecimators.empty() ? length : initialDecimators.back()->outputLength;
+    baseBlockLength = initialDecimators.empty() ? gathered : initialDecimators.back()->outputLength;
 
     blockStageCount = layout.blockStageCount;
     perSampleCount = layout.perSampleCount;
@@ -61,9 +61,9 @@ void InputStage::initialise(double sampleRate, int32_t L, int32_t octaveRingRequ
 }
 
 void InputStage::process(const double* samples, int32_t count) noexcept {
-    if (blockLength <= 0) return;
-    // Pieces of at most L keep fewer than 2L samples pending, so every
-    // gather reads inside the 2L-slot input ring.
+    if (blockLength <= 0 || gatherLength <= 0) return;
+    // Pieces of at most L keep fewer than G + L samples pending, so every
+    // gather reads inside the input ring's L + max(L, G) slots.
     while (count > 0) {
         const int32_t piece = std::min(count, blockLength);
         processPiece(samples, piece);
@@ -74,16 +74,18 @@ void InputStage::process(const double* samples, int32_t count) noexcept {
 
 void InputStage::processPiece(const double* samples, int32_t count) noexcept {
     inputBuffer.write(samples, count);
-    const uint64_t pending = pendingCount + static_cast<uint64_t>(count);
-    const uint64_t length = static_cast<uint64_t>(blockLength);
-    if (pending < length) {
-        pendingCount = pending;
-        return;
+    uint64_t pending = pendingCount + static_cast<uint64_t>(count);
+    const uint64_t length = static_cast<uint64_t>(gatherLength);
+    // Every whole block now pending, oldest first. Fewer than G were pending
+    // and at most L arrived, so this runs at most twice (G <= L < G + m when
+    // L >= m, and G = m > L otherwise), and fewer than G stay pending.
+    while (pending >= length) {
+        // The G oldest samples not yet gathered, oldest first.
+        inputBuffer.read(blockScratch.data(), static_cast<int32_t>(pending - 1), gatherLength);
+        pending -= length;
+        decimateGatheredBlock();
     }
-    pendingCount = pending - length;
-    // The L oldest samples not yet gathered, oldest first.
-    inputBuffer.read(blockScratch.data(), static_cast<int32_t>(pending - 1), blockLength);
-    decimateGatheredBlock();
+    pendingCount = pending;
 }
 
 namespace {
@@ -99,7 +101,7 @@ int32_t delivered(const HalfBandDecimator& stage) noexcept {
 
 void InputStage::decimateGatheredBlock() noexcept {
     const double* x = blockScratch.data();
-    int32_t n = blockLength;
+    int32_t n = gatherLength;
     for (const auto& stage : initialDecimators) {
         x = stage->processBlock(x, n);
         n = delivered(*stage);

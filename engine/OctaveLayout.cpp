@@ -51,9 +51,10 @@ DecimationLayout computeDecimationLayout(double sampleRate, int32_t blockLength)
     }
     layout.initialStageCount = q >= 1 ? floorLog2(q) : 0;
 
-    // Each initial stage halves its block (integer division), so the base
-    // block is the block length shifted down once per stage.
-    layout.baseBlockLength = stageBlockLength(std::max(blockLength, 0), layout.initialStageCount);
+    // The gathered block halves evenly through every initial stage, so the
+    // base block is the gather length shifted down once per stage.
+    layout.baseBlockLength = stageBlockLength(gatherLength(blockLength, layout.initialStageCount),
+                                              layout.initialStageCount);
 
     int32_t h = layout.baseBlockLength;
     while (h > 1 && h % 2 == 0 && layout.blockStageCount < cascadeLength) {
@@ -70,12 +71,22 @@ DecimationLayout computeDecimationLayout(double sampleRate, int32_t blockLength)
     return layout;
 }
 
+int32_t gatherLength(int32_t blockLength, int32_t initialStageCount) noexcept {
+    if (blockLength <= 0) return 0;
+    // At most 15 stages arise from a 32-bit rate; the clamp keeps the shift
+    // defined for any argument.
+    const int32_t m = int32_t{1} << std::clamp(initialStageCount, int32_t{0}, int32_t{30});
+    return blockLength >= m ? blockLength - blockLength % m : m;
+}
+
 int32_t clampBlockLength(int32_t blockLength) noexcept {
     return std::clamp(blockLength, int32_t{0}, maximumBlockLength);
 }
 
-uint64_t inputBufferRequest(int32_t blockLength) noexcept {
-    return std::max<uint64_t>(1, 2 * static_cast<uint64_t>(clampBlockLength(blockLength)));
+uint64_t inputBufferRequest(int32_t blockLength, int32_t initialStageCount) noexcept {
+    const int32_t L = clampBlockLength(blockLength);
+    const int32_t G = gatherLength(L, initialStageCount);
+    return std::max<uint64_t>(1, static_cast<uint64_t>(L) + static_cast<uint64_t>(std::max(L, G)));
 }
 
 uint64_t octaveBufferRequest(int32_t blockLength) noexcept {

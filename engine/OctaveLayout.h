@@ -6,7 +6,9 @@
 //
 // The decimation runs in three parts:
 //  - initial 2:1 stages bring the host rate down to the base rate
-//    (44100 or 48000 Hz), one stage per factor of two;
+//    (44100 or 48000 Hz), one stage per factor of two. They take the input
+//    in pairs, so the input stage gathers blocks whose length halves evenly
+//    through all of them (see gatherLength);
 //  - the first blockStageCount stages of the 8-stage cascade run on whole
 //    blocks, as long as the block length keeps halving evenly;
 //  - the remaining cascade stages run sample by sample on the odd remainder.
@@ -17,7 +19,8 @@ namespace Cqt {
 
 // Longest block the input stage is laid out for. Longer host blocks are
 // accepted but gathered in pieces of this length; the bound keeps the rings
-// (2 x L and L + 512 slots) at a few megabytes whatever the host asks for.
+// (input L + max(L, G) <= 2 x 65536 slots, G <= max(L, 32768); octave
+// L + 512) at a few megabytes whatever the host asks for.
 inline constexpr int32_t maximumBlockLength = 65536;
 
 struct DecimationLayout {
@@ -25,7 +28,10 @@ struct DecimationLayout {
     double baseRate = 44100.0;
     // Initial 2:1 stages between the host rate and baseRate.
     int32_t initialStageCount = 0;
-    // Samples per block of L that reach baseRate: floor(L / 2^initialStageCount).
+    // Samples per gathered block that reach baseRate:
+    // gatherLength(L, initialStageCount) / 2^initialStageCount, which is
+    // floor(L / 2^initialStageCount) for L >= 2^initialStageCount, 1 for a
+    // shorter L above 0.
     int32_t baseBlockLength = 0;
     // Leading cascade stages that run on whole blocks (0 to 8).
     int32_t blockStageCount = 0;
@@ -43,8 +49,17 @@ struct DecimationLayout {
 // gives 48000, else base 44100 with the rounded-down quotient. Rates that are
 // not finite or below 1 Hz count as 0 (no initial stage); rates beyond the
 // 32-bit range count as the largest 32-bit value. blockLength below 0 counts
-// as 0, which lays out an empty block (nothing reaches any octave).
+// as 0, which lays out an empty block (nothing reaches any octave). The
+// block values describe the gathered block of gatherLength() samples.
 DecimationLayout computeDecimationLayout(double sampleRate, int32_t blockLength) noexcept;
+
+// Raw samples the input stage gathers into one block for host block size L
+// and `initialStageCount` initial stages, m = 2^initialStageCount: L rounded
+// down to a multiple of m when L >= m, and m when 0 < L < m, so every
+// gathered block halves evenly through every initial stage and no sample is
+// left over at any of them. Equal to L whenever m divides L; 0 for L <= 0
+// (a quiet stage). Never above max(L, m).
+int32_t gatherLength(int32_t blockLength, int32_t initialStageCount) noexcept;
 
 // Block length of initial stage i, or of cascade stage s relative to the
 // base block: trunc(length / 2^stage), 0 for a negative length.
@@ -54,11 +69,18 @@ int32_t stageBlockLength(int32_t length, int32_t stage) noexcept;
 // clamped to 0 .. maximumBlockLength.
 int32_t clampBlockLength(int32_t blockLength) noexcept;
 
-// Ring requests for a (clamped) block length L: the input ring holds two
-// blocks, so a block can gather while the remainder of the previous call
-// waits; an octave ring holds one 512-sample frame plus one further block, so
-// a frame being copied is not overwritten before one more block has arrived.
-uint64_t inputBufferRequest(int32_t blockLength) noexcept;
+// Ring requests for a (clamped) block length L, G = gatherLength(L, stages).
+// Input ring: before a call fewer than G samples are pending and the call
+// writes at most L more, so the oldest sample a gather reads lies at most
+// G + L - 2 back from the newest; L + max(L, G) slots (2L whenever L >= m,
+// since then G <= L) keep every gather inside samples not yet overwritten.
+// Octave ring: one 512-sample frame plus one call's worth, so a frame being
+// copied is not overwritten while one more call appends. A call appends at
+// most L samples to any octave: for L >= m at most two gathered blocks of
+// G / m base-rate samples, 2G / m <= G <= L (m >= 2) or one block of G = L
+// (m = 1); for L < m one sample. Deeper octaves get no more than octave 0.
+// So L + 512 suffices whatever the gather length.
+uint64_t inputBufferRequest(int32_t blockLength, int32_t initialStageCount = 0) noexcept;
 uint64_t octaveBufferRequest(int32_t blockLength) noexcept;
 
 // Hop of octave o in samples at the octave's own rate: trunc(512 / 2^o),

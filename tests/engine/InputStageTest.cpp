@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -90,23 +92,30 @@ TEST(InputStage, ConstructionIsTheEmptyStateAndStaysQuiet) {
 }
 
 TEST(InputStage, InitialiseLaysOutStagesAndRings) {
-    struct Case { double rate; int32_t L; int32_t initialStages, base, blockStages, perSample; uint64_t inputSlots, octaveSlots; };
+    // G is the gathered block: L, or for an L that does not halve evenly
+    // through the initial stages, L rounded down to a multiple of
+    // 2^initialStages (that power itself when L is smaller).
+    struct Case { double rate; int32_t L, G; int32_t initialStages, base, blockStages, perSample; uint64_t inputSlots, octaveSlots; };
     const Case cases[] = {
-        {44100, 512, 0, 512, 8, 0, 1024, 1024},
-        {44100, 1024, 0, 1024, 8, 0, 2048, 2048},
-        {48000, 480, 0, 480, 5, 15, 1024, 1024},
-        {96000, 512, 1, 256, 8, 0, 1024, 1024},
-        {192000, 512, 2, 128, 7, 1, 1024, 1024},
-        {88200, 441, 1, 220, 2, 55, 1024, 1024},
-        {44100, 1, 0, 1, 0, 1, 2, 1024},
+        {44100, 512, 512, 0, 512, 8, 0, 1024, 1024},
+        {44100, 1024, 1024, 0, 1024, 8, 0, 2048, 2048},
+        {48000, 480, 480, 0, 480, 5, 15, 1024, 1024},
+        {96000, 512, 512, 1, 256, 8, 0, 1024, 1024},
+        {192000, 512, 512, 2, 128, 7, 1, 1024, 1024},
+        {88200, 441, 440, 1, 220, 2, 55, 1024, 1024},
+        {44100, 1, 1, 0, 1, 0, 1, 2, 1024},
+        // Input ring L + max(L, G): 194 and 5 slots asked for.
+        {96000, 97, 96, 1, 48, 4, 3, 256, 1024},
+        {192000, 1, 4, 2, 1, 0, 1, 8, 1024},
     };
     for (const Case& c : cases) {
         const auto stage = initialised(c.rate, c.L);
         SCOPED_TRACE(testing::Message() << c.rate << " Hz, L " << c.L);
         EXPECT_EQ(stage->blockLength, c.L);
+        EXPECT_EQ(stage->gatherLength, c.G);
         EXPECT_EQ(stage->initialStageCount, c.initialStages);
         ASSERT_EQ(stage->initialDecimators.size(), static_cast<std::size_t>(c.initialStages));
-        for (int32_t i = 0; i < c.initialStages; ++i) EXPECT_EQ(stage->initialDecimators[i]->inputLength, c.L >> i);
+        for (int32_t i = 0; i < c.initialStages; ++i) EXPECT_EQ(stage->initialDecimators[i]->inputLength, c.G >> i);
         EXPECT_EQ(stage->baseBlockLength, c.base);
         EXPECT_EQ(stage->blockStageCount, c.blockStages);
         EXPECT_EQ(stage->perSampleCount, c.perSample);
@@ -120,7 +129,7 @@ TEST(InputStage, InitialiseLaysOutStagesAndRings) {
             EXPECT_EQ(stage->cascade[s].coefficients.size(), 6u);
         }
         EXPECT_EQ(stage->inputBuffer.capacity(), c.inputSlots);
-        EXPECT_EQ(stage->blockScratch.size(), static_cast<std::size_t>(c.L));
+        EXPECT_EQ(stage->blockScratch.size(), static_cast<std::size_t>(c.G));
         for (const auto& ring : stage->octaveBuffers) EXPECT_EQ(ring.capacity(), c.octaveSlots);
     }
 }
@@ -225,21 +234,98 @@ TEST(InputStage, LongBlocksAreTakenInPiecesOfL) {
     for (int o = 0; o < 9; ++o) EXPECT_EQ(slots(whole->octaveBuffers[o]), slots(split->octaveBuffers[o])) << o;
 }
 
-TEST(InputStage, OddBlockForAnInitialStageDropsItsLastSample) {
-    // At 88200 Hz with L = 441 the initial stage decimates the first 440
-    // samples of each block; the 441st is dropped.
-    const auto stage = initialised(88200, 441);
-    Cqt::HalfBandDecimator reference;
-    reference.configure(440, false, 0.02);
-    Feeder feeder;
-    for (int block = 0; block < 3; ++block) {
-        std::vector<double> raw(441);
-        for (int32_t n = 0; n < 441; ++n) raw[n] = signal(feeder.next + n);
-        feeder.feed(*stage, 441);
-        const double* expected = reference.processBlock(raw.data(), 440);
-        const std::vector<double> octave0 = newest(stage->octaveBuffers[0], 220);
-        for (int32_t m = 0; m < 220; ++m) ASSERT_EQ(octave0[m], expected[m]) << "block " << block << " sample " << m;
+// Runs a stage call by call and keeps everything it appended to each octave
+// ring, in order, and the allocations its process() calls made.
+struct Recorder {
+    std::array<std::vector<double>, 9> octaves;
+    int64_t allocations = 0;
+    int64_t largestAppend = 0;   // most samples one call appended to one octave
+    int64_t doubleGathers = 0;   // calls that gathered two blocks
+    void call(InputStage& stage, const double* x, int32_t count) {
+        const std::array<uint64_t, 9> before = positions(stage);
+        allocations += TestSupport::allocationsDuring([&] { stage.process(x, count); });
+        const std::array<uint64_t, 9> after = positions(stage);
+        for (int o = 0; o < 9; ++o) {
+            const auto added = static_cast<int32_t>((after[o] - before[o]) & stage.octaveBuffers[o].mask());
+            const std::vector<double> v = newest(stage.octaveBuffers[o], added);
+            octaves[o].insert(octaves[o].end(), v.begin(), v.end());
+            largestAppend = std::max<int64_t>(largestAppend, added);
+        }
+        const auto first = static_cast<int32_t>((after[0] - before[0]) & stage.octaveBuffers[0].mask());
+        if (first > stage.baseBlockLength) ++doubleGathers;
     }
+};
+
+TEST(InputStage, BlocksThatDoNotHalveEvenlyLoseNoSampleWhateverTheCallSizes) {
+    // Host rates with initial stages and block sizes L that 2^stages may not
+    // divide. The stage gathers blocks of G (a multiple of 2^stages), so:
+    // no raw sample is dropped (octave 0 is exactly the initial stages run
+    // over the whole stream at once, which pairs the samples the same way);
+    // every octave gets the same samples in the same order whether the
+    // stream comes in calls of L, of random sizes up to L or one sample at
+    // a time; octave o has floor(gathered / 2^(o + stages)) samples after
+    // every call, fewer than G raw samples wait, and no call appends more
+    // than L to an octave (the L + 512 octave ring holds a frame and a call);
+    // process() never allocates.
+    int64_t doubleGathers = 0;
+    for (const double rate : {88200.0, 96000.0, 176400.0, 192000.0, 384000.0}) {
+        for (const int32_t L : {1, 2, 3, 97, 441, 480, 511, 512, 4096}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, L " << L);
+            const auto layout = initialised(rate, L);
+            const int32_t G = layout->gatherLength;
+            ASSERT_GT(G, 0);
+            ASSERT_EQ(G % (1 << layout->initialStageCount), 0);
+            const int64_t blocks = std::max<int64_t>(8, (40000 + G - 1) / G);
+            const int64_t total = blocks * G;
+            std::vector<double> x(static_cast<std::size_t>(total));
+            for (int64_t n = 0; n < total; ++n) x[static_cast<std::size_t>(n)] = signal(n);
+
+            std::vector<Recorder> runs;
+            std::mt19937 random(static_cast<uint32_t>(L) * 7919u + static_cast<uint32_t>(rate));
+            for (const int pattern : {0, 1, 2}) {
+                const auto stage = initialised(rate, L);
+                const int32_t shift = stage->initialStageCount;
+                Recorder recorder;
+                int64_t fed = 0;
+                while (fed < total) {
+                    int32_t count = pattern == 0 ? L
+                                  : pattern == 1 ? std::uniform_int_distribution<int32_t>(0, L)(random)
+                                                 : 1;
+                    count = static_cast<int32_t>(std::min<int64_t>(count, total - fed));
+                    recorder.call(*stage, x.data() + fed, count);
+                    fed += count;
+                    ASSERT_LT(stage->pendingCount, static_cast<uint64_t>(G));
+                    const int64_t gathered = fed - static_cast<int64_t>(stage->pendingCount);
+                    for (int o = 0; o < 9; ++o) {
+                        ASSERT_EQ(static_cast<int64_t>(recorder.octaves[o].size()), gathered >> (o + shift))
+                            << "pattern " << pattern << " octave " << o << " after " << fed;
+                    }
+                }
+                EXPECT_EQ(stage->pendingCount, 0u);
+                EXPECT_LE(recorder.largestAppend, L) << "pattern " << pattern;
+                EXPECT_EQ(recorder.allocations, 0) << "pattern " << pattern;
+                doubleGathers += recorder.doubleGathers;
+
+                if (pattern == 0) {
+                    std::vector<Cqt::HalfBandDecimator> reference(static_cast<std::size_t>(shift));
+                    const double* y = x.data();
+                    for (int32_t i = 0; i < shift; ++i) {
+                        reference[i].configure(static_cast<int32_t>(total >> i), false, Cqt::transitionWidth);
+                        y = reference[i].processBlock(y, static_cast<int32_t>(total >> i));
+                    }
+                    ASSERT_EQ(recorder.octaves[0].size(), static_cast<std::size_t>(total >> shift));
+                    for (std::size_t n = 0; n < recorder.octaves[0].size(); ++n)
+                        ASSERT_EQ(recorder.octaves[0][n], y[n]) << "octave 0 sample " << n;
+                }
+                runs.push_back(std::move(recorder));
+            }
+            for (std::size_t r = 1; r < runs.size(); ++r)
+                for (int o = 0; o < 9; ++o) EXPECT_EQ(runs[r].octaves[o], runs[0].octaves[o]) << "pattern " << r << " octave " << o;
+        }
+    }
+    // The two-block gather was exercised (L = 97 at 96 kHz can leave 95 + 97
+    // samples pending, for instance).
+    EXPECT_GT(doubleGathers, 0);
 }
 
 TEST(InputStage, ReinitialisingKeepsSamplesAndFilterMemory) {
@@ -293,8 +379,10 @@ TEST(InputStage, HostileSetUpsStayBoundedAndDefined) {
                 const Counts got = appended(stage, [&] { feeder.feed(stage, call); });
                 for (int o = 0; o < 9; ++o) total[o] += got[o];
             }
-            const int64_t blocks = used > 0 ? feeder.next / used : 0;
+            const int64_t blocks = stage.gatherLength > 0 ? feeder.next / stage.gatherLength : 0;
             EXPECT_EQ(total[0], blocks * stage.baseBlockLength);
+            const int64_t pending = stage.gatherLength > 0 ? feeder.next - blocks * stage.gatherLength : 0;
+            EXPECT_EQ(stage.pendingCount, static_cast<uint64_t>(pending));
             if (used == 0) {
                 EXPECT_EQ(total, Counts{});
             }

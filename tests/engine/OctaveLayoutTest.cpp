@@ -42,9 +42,15 @@ TEST(OctaveLayout, DecimationLayoutFollowsRateAndBlockLength) {
         {44100, 1, {44100, 0, 1, 0, 1, 8}},
         {44100, 2, {44100, 0, 2, 1, 1, 7}},
         {44100, 65536, {44100, 0, 65536, 8, 0, 0}},
-        // An odd block for an initial stage: the halvings round down.
+        // A block the initial stages cannot halve evenly: the values describe
+        // the gathered block, L rounded down to a multiple of 2^stages, or
+        // 2^stages itself for a shorter L.
         {88200, 441, {44100, 1, 220, 2, 55, 6}},
         {192000, 441, {48000, 2, 110, 1, 55, 7}},
+        {96000, 97, {48000, 1, 48, 4, 3, 4}},
+        {96000, 1, {48000, 1, 1, 0, 1, 8}},
+        {384000, 3, {48000, 3, 1, 0, 1, 8}},
+        {384000, 511, {48000, 3, 63, 0, 63, 8}},
         // Hostile set-ups: defined, with no initial stage or a bounded count.
         {44100, 0, {44100, 0, 0, 0, 0, 8}},
         {44100, -5, {44100, 0, 0, 0, 0, 8}},
@@ -52,7 +58,7 @@ TEST(OctaveLayout, DecimationLayoutFollowsRateAndBlockLength) {
         {0.5, 512, {44100, 0, 512, 8, 0, 0}},
         {-96000, 512, {44100, 0, 512, 8, 0, 0}},
         {std::numeric_limits<double>::quiet_NaN(), 512, {44100, 0, 512, 8, 0, 0}},
-        {std::numeric_limits<double>::infinity(), 512, {44100, 15, 0, 0, 0, 8}},
+        {std::numeric_limits<double>::infinity(), 512, {44100, 15, 1, 0, 1, 8}},
         {1e12, 65536, {44100, 15, 2, 1, 1, 7}},
     };
     for (const Case& c : cases) {
@@ -76,6 +82,27 @@ TEST(OctaveLayout, BufferRequestsAndClamping) {
         EXPECT_EQ(Cqt::inputBufferRequest(c.L), c.input) << c.L;
         EXPECT_EQ(Cqt::octaveBufferRequest(c.L), c.octave) << c.L;
     }
+}
+
+TEST(OctaveLayout, GatherLengthHalvesEvenlyThroughTheInitialStages) {
+    struct Case { int32_t L, stages, G; uint64_t input; };
+    const Case cases[] = {
+        // 2^stages divides L: the host block itself, input ring 2L.
+        {512, 0, 512, 1024}, {441, 0, 441, 882}, {1, 0, 1, 2}, {512, 2, 512, 1024}, {480, 3, 480, 960},
+        // Rounded down to a multiple of 2^stages; input ring still 2L.
+        {441, 1, 440, 882}, {97, 1, 96, 194}, {511, 3, 504, 1022}, {4097, 4, 4096, 8194},
+        // Shorter than 2^stages: one block of 2^stages, input ring L + 2^stages.
+        {1, 1, 2, 3}, {1, 2, 4, 5}, {3, 3, 8, 11}, {1, 15, 32768, 32769},
+        // Nothing to gather; the largest L at the most stages a 32-bit rate gives.
+        {0, 2, 0, 1}, {-4, 2, 0, 1}, {65536, 15, 65536, 131072},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Cqt::gatherLength(c.L, c.stages), c.G) << c.L << " " << c.stages;
+        EXPECT_EQ(Cqt::inputBufferRequest(c.L, c.stages), c.input) << c.L << " " << c.stages;
+    }
+    // A stage count no rate gives still yields a defined length.
+    EXPECT_EQ(Cqt::gatherLength(5, 99), 1 << 30);
+    EXPECT_EQ(Cqt::gatherLength(5, -3), 5);
 }
 
 TEST(OctaveLayout, HopSizesAndHopPeriods) {

@@ -22,6 +22,20 @@ int ThreadCount()
     return n;
 }
 
+// The count once it has stopped changing, for a baseline taken right after a
+// join (the joined thread can linger in the task list for a moment).
+int SettledThreadCount()
+{
+    int last = ThreadCount();
+    for (int same = 0, i = 0; same < 10 && i < 2000; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const int now = ThreadCount();
+        same = now == last ? same + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
 // A joined thread may stay in the task list for a moment: wait (bounded,
 // against a hang only) for the count to settle at the expected value.
 bool SettlesAt(int expected)
@@ -37,7 +51,7 @@ TEST(WorkerThreads, ElevenFromSetUpOnAndNoneAfterRelease)
     // Some runtimes (the thread sanitizer's) add a thread of their own at the
     // first thread start: have it before the baseline is taken.
     std::thread([] {}).join();
-    const int baseline = ThreadCount();
+    const int baseline = SettledThreadCount();
     {
         HostedPlugin plugin;
         ASSERT_TRUE(plugin.created());

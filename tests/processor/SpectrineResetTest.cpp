@@ -108,7 +108,7 @@ TEST(Reset, ElevenWorkerThreadsAfterEachResetNoneBeforeAndNoneLeft)
     // Some runtimes (the thread sanitizer's) add a thread of their own at the
     // first thread start: have it before the baseline is taken.
     std::thread([] {}).join();
-    const int baseline = ThreadCount();
+    const int baseline = SettledThreadCount();
     {
         // Destroyed right after construction: nothing was started, nothing
         // to join, so this returns at once.

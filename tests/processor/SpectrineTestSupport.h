@@ -83,6 +83,21 @@ inline int ThreadCount()
     return n;
 }
 
+// The thread count once it has stopped changing: a thread that was just
+// joined can linger in the task list for a moment, so a baseline taken right
+// after a join may count it. Bounded, against a hang only.
+inline int SettledThreadCount()
+{
+    int last = ThreadCount();
+    for (int same = 0, i = 0; same < 10 && i < 2000; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const int now = ThreadCount();
+        same = now == last ? same + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
 // Waits (bounded, against a hang only) until pred holds; no timing is
 // asserted. A joined thread can linger in the task list for a moment, so
 // thread counts are awaited too.
