@@ -14,8 +14,10 @@
 // - Rates far from 44100 or 48000 times a power of two are analysed as if
 //   they were (the octave rates are then nominal); at 1 Hz no initial stage
 //   runs, at 768 kHz four do.
-// - A maximum block size below 2^n for n initial stages (below 16 at 768 kHz)
-//   lets no sample through to the octaves: the analysis stays at silence.
+// - A maximum block size below 2^n, or not a multiple of it, for n initial
+//   stages (16 at 768 kHz) is gathered into whole pieces first; the few
+//   frames this test feeds such a set-up do not fill one analysis frame, so
+//   it reports silence here.
 
 #include "tests/processor/SpectrineTestSupport.h"
 
