@@ -37,6 +37,20 @@ if(_spectrine_sanitizers)
   add_compile_options(${_spectrine_flags})
   add_link_options(-fsanitize=${_spectrine_sanitize_list})
   add_compile_definitions(SPECTRINE_SANITIZED=1)
+  if("address" IN_LIST _spectrine_sanitizers)
+    # The leak checker cannot see pointers held by a library that has been
+    # unloaded: when a test host closes the module, Cairo and pixman (which
+    # keep one-time tables in their globals) go with it and their tables
+    # read as leaks from an unknown module. Every executable keeps Cairo and
+    # its dependencies loaded for the life of the process instead.
+    find_package(PkgConfig QUIET)
+    if(PkgConfig_FOUND)
+      pkg_check_modules(_spectrine_keep_cairo QUIET cairo)
+    endif()
+    if(_spectrine_keep_cairo_FOUND)
+      string(APPEND CMAKE_EXE_LINKER_FLAGS " -Wl,--push-state,--no-as-needed -lcairo -Wl,--pop-state")
+    endif()
+  endif()
   message(STATUS "Spectrine: sanitizers ${_spectrine_sanitize_list}")
 endif()
 
