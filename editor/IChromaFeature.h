@@ -9,8 +9,9 @@
 // so a class held at 1 fills 0.1, 0.19, 0.271, ... of the radius; at one
 // packet every 20 ms a value covers 90 % of a step in 22 packets (0.44 s).
 // A message shorter than a whole packet counts as all zeros and lets the
-// values decay. Design choice: a non-finite incoming value also counts as
-// 0, so one bad packet cannot leave a value stuck at NaN or infinity.
+// values decay. Design choices: a non-finite incoming value also counts as
+// 0, so one bad packet cannot leave a value stuck at NaN or infinity; and a
+// sector reaches at most twice the disc's radius.
 
 #include "editor/CircularChart.h"
 #include "editor/HslColor.h"
@@ -19,6 +20,7 @@
 #include "platform/graphics/IGraphics.h"
 #include "platform/graphics/IVStyle.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -58,7 +60,11 @@ public:
         g.FillCircle(IColor(255, 0, 0, 0), chart.cx, chart.cy, chart.radius);
         const float sectorDegrees = 360.0f / static_cast<float>(PitchClassCount);
         for (int i = 0; i < PitchClassCount; ++i) {
-            const float radius = static_cast<float>(chart.radius * values[i]);
+            // Capped at twice the disc: the profile lies within -1..1, and a
+            // garbage value must not hand the back end an infinite or
+            // enormous arc (Cairo would stop drawing or spin on it).
+            const float radius =
+                static_cast<float>(std::min(chart.radius * values[i], 2.0 * static_cast<double>(chart.radius)));
             // An empty sector is not drawn at all; it would cover nothing.
             if (!(radius > 0.0f))
                 continue;

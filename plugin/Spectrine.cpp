@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cmath>
+#include <limits>
 #include <string>
 
 using iplug::IParam;
@@ -148,14 +149,21 @@ namespace {
 
 // Audio thread. True when no sample is a NaN or an infinity (exponent bits
 // all set); integer work without branches, so it runs as vector code.
-bool AllFinite(const double* x, int n) noexcept
+constexpr double largestAnalysed = std::numeric_limits<float>::max();
+
+// True when every sample is at most largestAnalysed in magnitude (so neither
+// NaN nor infinite). Branch-free on the bit patterns: with the sign cleared,
+// a larger magnitude, an infinity or a NaN all compare above the limit's.
+bool AllAnalysable(const double* x, int n) noexcept
 {
-    constexpr uint64_t exponent = 0x7ff0000000000000ull;
+    constexpr uint64_t magnitude = 0x7fffffffffffffffull;
+    uint64_t limit;
+    std::memcpy(&limit, &largestAnalysed, sizeof limit);
     uint64_t hits = 0;
     for (int k = 0; k < n; ++k) {
         uint64_t bits;
         std::memcpy(&bits, x + k, sizeof bits);
-        hits |= static_cast<uint64_t>((bits & exponent) == exponent);
+        hits |= static_cast<uint64_t>((bits & magnitude) > limit);
     }
     return hits == 0;
 }
@@ -188,17 +196,19 @@ void Spectrine::ProcessBlock(double** inputs, double** outputs, int nFrames)
         do {
             const int n = std::min(capacity, nFrames - offset);
             // A NaN or infinity would stay in the decimators' recursive
-            // memories for good and blank the analysis; it is analysed as
-            // silence (the pass-through below still carries it unchanged).
-            // The usual block has none and is analysed where the host put
-            // it, so the copy is neither written nor read again.
+            // memories for good and blank the analysis, and so would a
+            // finite value huge enough to overflow them. Anything beyond the
+            // largest 32-bit float is no audio: it is analysed as silence
+            // (the pass-through below still carries it unchanged). The usual
+            // block has none and is analysed where the host put it, so the
+            // copy is neither written nor read again.
             const double* analysed = source != nullptr ? source + offset : nullptr;
-            if (analysed != nullptr && !AllFinite(analysed, n))
+            if (analysed != nullptr && !AllAnalysable(analysed, n))
                 analysed = nullptr;
             if (analysed == nullptr) {
                 for (int k = 0; k < n; ++k) {
                     const double x = source != nullptr ? source[offset + k] : 0.0;
-                    inputCopy[static_cast<size_t>(k)] = std::isfinite(x) ? x : 0.0;
+                    inputCopy[static_cast<size_t>(k)] = std::fabs(x) <= largestAnalysed ? x : 0.0;
                 }
                 analysed = inputCopy.data();
             }

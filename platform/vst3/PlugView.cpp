@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -189,6 +190,10 @@ tresult PLUGIN_API PlugView::checkSizeConstraint(ViewRect* rect)
     const double scale = std::abs(byWidth - current) >= std::abs(byHeight - current) ? byWidth : byHeight;
     int w = 0, h = 0;
     SizeFor(ClampScale(std::isfinite(scale) ? float(scale) : current), w, h);
+    // A rectangle at the far end of the coordinate range keeps its size and
+    // moves in, so that its right and bottom edges stay representable.
+    rect->left = static_cast<int32>(std::min<int64>(rect->left, int64(std::numeric_limits<int32>::max()) - w));
+    rect->top = static_cast<int32>(std::min<int64>(rect->top, int64(std::numeric_limits<int32>::max()) - h));
     rect->right = rect->left + w;
     rect->bottom = rect->top + h;
     return kResultTrue;
