@@ -107,18 +107,35 @@ void Spectrine::OnParamChange(int paramIdx)
     }
 }
 
-void Spectrine::RebuildChannelList()
+void Spectrine::RebuildChannelList(int arrangedCount)
 {
-    const int n = connectedInputCount.load(std::memory_order_relaxed);
-    IParam* channel = GetParam(kChannel);
-    // The selection survives the rebuild, so what the host shows and the
-    // channel analysed stay the same.
-    channel->RedefineEnum("Channel", 0, n, "", IParam::kFlagsNone, "");
-    for (int i = 0; i < n; ++i)
-        channel->SetDisplayText(i, std::to_string(i).c_str());
-    OnParamChange(kChannel);
+    {
+        std::lock_guard lock(channelListLock);
+        if (arrangedCount >= 0)
+            connectedInputCount.store(arrangedCount, std::memory_order_relaxed);
+        const int n = connectedInputCount.load(std::memory_order_relaxed);
+        IParam* channel = GetParam(kChannel);
+        // The selection survives the rebuild, so what the host shows and the
+        // channel analysed stay the same.
+        channel->RedefineEnum("Channel", 0, n, "", IParam::kFlagsNone, "");
+        for (int i = 0; i < n; ++i)
+            channel->SetDisplayText(i, std::to_string(i).c_str());
+        OnParamChange(kChannel);
+    }
+    // The framework makes these on the host's UI thread: now when this is
+    // it, else at the host's next call there.
     InformHostOfParameterDetailsChange();
     SetDirty(false);
+}
+
+void Spectrine::OnInputChannelsArranged(int nChans)
+{
+    const int n = std::clamp(nChans, 0, MaxNChannels(true));
+    // Inactive: no block runs, so the count has no other writer now. A
+    // rebuild the idle thread is about to make reads the count stored here.
+    const bool stale = channelListStale.exchange(false, std::memory_order_acquire);
+    if (stale || n != connectedInputCount.load(std::memory_order_relaxed))
+        RebuildChannelList(n);
 }
 
 // ---------------------------------------------------------------------------

@@ -90,6 +90,11 @@ public:
     // control of its tag, then rebuilds the "Channel" list if the inputs
     // changed.
     void OnIdle() override;
+    // Host's UI thread, while inactive: rebuilds the "Channel" list for the
+    // arranged inputs unless it already matches, so the host has the right
+    // list before the first block. The audio thread's count still follows
+    // what blocks connect.
+    void OnInputChannelsArranged(int nChans) override;
     // Audio thread, never blocks.
     void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
     // Set-up thread, never while a block is processed; blocks while running
@@ -171,9 +176,10 @@ public:
     double pitchClassValues[kBins] = {};
     double octaveMeans[kOctaves] = {};
 
-    // Written by the audio thread, read by the idle thread after it took the
-    // stale flag (release on raising, acquire on taking: the count read is at
-    // least as new as the change that raised the flag).
+    // Written by the audio thread (and by the UI thread while inactive, under
+    // channelListLock), read by the rebuild after it took the stale flag
+    // (release on raising, acquire on taking: the count read is at least as
+    // new as the change that raised the flag).
     std::atomic<int32_t> connectedInputCount{1};
     std::atomic<bool> channelListStale{true};
     // Copies of "Channel", "MagMin", "MagMax", "Tuning"; written by
@@ -187,9 +193,14 @@ public:
 private:
     // Set-up thread, under resetLock.
     bool workersEnabled = true;
+    // Serialises rebuilds of the "Channel" list (idle thread and the host's
+    // UI thread); never held while the host is told.
+    std::mutex channelListLock;
 
     void DefineParameters();
     void BuildWorkers();
-    void RebuildChannelList();
+    // Rebuilds under channelListLock (with the count given, or else the
+    // count last seen), then tells the host.
+    void RebuildChannelList(int arrangedCount = -1);
     void StopWorkers();
 };

@@ -7,7 +7,8 @@ namespace iplug {
 
 class IHostCallbacks {
 public:
-    // User-interface or idle thread. One gesture: begin, any number of
+    // The host's UI thread only (the framework records calls made elsewhere
+    // and makes them there later). One gesture: begin, any number of
     // perform, end.
     virtual void BeginEdit(int paramIdx) = 0;
     virtual void PerformEdit(int paramIdx, double normalizedValue) = 0;

@@ -12,6 +12,13 @@
 // - user interface / idle: the idle callback (every 20 ms), parameter edits,
 //   control messages, host queries; may block briefly.
 //
+// Host calls (edits, details changed, dirty) are made on the host's UI thread
+// only: VST 3 hosts assert or crash otherwise. That thread is the one the glue
+// last marked (MarkHostUiThread at the host's set-up, state and view calls;
+// the constructing thread until then). A call the plug-in makes on any other
+// thread (its idle thread, an editor thread of its own) is recorded, and the
+// glue makes it at the next host call on the UI thread (HostUiCall).
+//
 // Blocks. ProcessBlock always sees 64-bit samples: 32-bit host buffers are
 // converted both ways, 64-bit ones are handed over directly (so inputs and
 // outputs may be the same memory when the host processes in place). There is
@@ -26,9 +33,11 @@
 #include "platform/framework/IParam.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace iplug {
@@ -79,6 +88,10 @@ public:
     // Set-up thread: after SetupProcessing stored rate and block size, and when
     // processing stops. Never called while a block is processed.
     virtual void OnReset() {}
+    // Host's UI thread, while inactive: the host fixed how many input channels
+    // it will connect (its bus arrangement, and again at activation). Blocks
+    // may still connect fewer; NInChansConnected tells.
+    virtual void OnInputChannelsArranged(int /*nChans*/) {}
 
     // Any thread.
     double GetSampleRate() const noexcept { return mSampleRate.load(std::memory_order_relaxed); }
@@ -97,10 +110,13 @@ public:
     // or the arguments are unusable.
     bool SendControlMsgFromDelegate(int ctrlTag, int msgTag, int dataSize, const void* data);
 
-    // User-interface or idle thread: tell the host.
+    // Any thread but the audio thread: tell the host, at once on its UI
+    // thread, else at its next call there.
     void InformHostOfParameterDetailsChange();
     void SetDirty(bool dirty);
-    // An edit made in the editor: begin, any number of values, end.
+    // An edit made in the editor: begin, any number of values, end. Off the
+    // host's UI thread the gesture is recorded; several recorded gestures of
+    // one parameter reach the host as one, with the last value.
     void BeginInformHostOfParamChangeFromUI(int paramIdx);
     void SendParameterValueFromUI(int paramIdx, double normalizedValue);
     void EndInformHostOfParamChangeFromUI(int paramIdx);
@@ -125,6 +141,35 @@ public:
 
     // Set-up thread, before any host call can reach the plug-in.
     void SetHostCallbacks(IHostCallbacks* host) noexcept { mHost.store(host, std::memory_order_release); }
+
+    // Host's UI thread: the calling thread is the host's UI thread from now on.
+    void MarkHostUiThread() noexcept { mUiThread.store(std::this_thread::get_id(), std::memory_order_relaxed); }
+    bool IsHostUiThread() const noexcept
+    {
+        return mUiThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    }
+    // Host's UI thread (does nothing elsewhere): makes the recorded host calls.
+    // Cheap when nothing is recorded; a call made from inside one (a host
+    // answering re-entrantly) leaves the rest to the next.
+    void DeliverPendingHostCalls() noexcept;
+    bool HasPendingHostCalls() const noexcept { return mPending.load(std::memory_order_relaxed) != 0; }
+
+    // The glue wraps each host call that comes on the UI thread: recorded
+    // host calls are made at its start and end, and the plug-in's own host
+    // calls inside it are held until its end, when the glue has let go of
+    // its locks (a host may answer re-entrantly). On another thread it does
+    // nothing. Never on the audio thread's process call.
+    class HostUiCall {
+    public:
+        explicit HostUiCall(IPlugVST3& plugin) noexcept;
+        ~HostUiCall();
+        HostUiCall(const HostUiCall&) = delete;
+        HostUiCall& operator=(const HostUiCall&) = delete;
+
+    private:
+        IPlugVST3& mPlugin;
+        bool mOnUiThread;
+    };
     // Set-up thread: OnParamChange for every parameter, in index order.
     void OnParamReset();
 
@@ -166,6 +211,21 @@ private:
     void Render(Sample* const* inputs, int nInputs, Sample* const* outputs, int nOutputs, int nFrames) noexcept;
     void WaitForBlocksInProgress() const noexcept;
 
+    enum PendingBits : uint32_t {
+        kPendingDetails = 1u << 0,
+        kPendingDirty = 1u << 1,
+        kPendingDirtyValue = 1u << 2,
+        kPendingEdits = 1u << 3,
+    };
+    enum class EditStep { Begin, Perform, End };
+    void RecordEdit(int paramIdx, EditStep step, double normalizedValue);
+    // Whether a host call made now on this thread may go straight out.
+    bool MayCallHostNow() const noexcept
+    {
+        return IsHostUiThread() && mHeld.load(std::memory_order_relaxed) == 0 &&
+               !mDelivering.load(std::memory_order_relaxed);
+    }
+
     const Config mConfig;
     const int mNParams;
     std::unique_ptr<IParam[]> mParams;
@@ -174,6 +234,28 @@ private:
     int mMaxNOut = 0;
 
     std::atomic<IHostCallbacks*> mHost{nullptr};
+
+    // Host calls waiting for the UI thread. The bits are raised with release
+    // and taken with acquire, so the deliverer sees what the recorder wrote
+    // before (the edit records themselves are under their mutex).
+    std::atomic<std::thread::id> mUiThread;
+    static_assert(std::atomic<std::thread::id>::is_always_lock_free);
+    std::atomic<uint32_t> mPending{0};
+    std::atomic<int> mHeld{0};            // open HostUiCall scopes on the UI thread
+    std::atomic<bool> mDelivering{false}; // one delivery at a time, never nested
+    // One record per parameter: what the editor did since the last delivery,
+    // and whether the host has seen a gesture open.
+    struct PendingEdit {
+        bool begun = false;
+        bool ended = false;
+        bool hasValue = false;
+        double value = 0.0;
+        bool openInEditor = false;
+        bool openAtHost = false;
+    };
+    std::mutex mEditMutex; // guards mEdits
+    std::vector<PendingEdit> mEdits;
+    std::vector<PendingEdit> mEditsToSend; // the deliverer's copy, sized once
 
     std::mutex mReceiverMutex; // guards mReceiver; held while a message is delivered
     IControlMessageReceiver* mReceiver = nullptr;

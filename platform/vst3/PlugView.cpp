@@ -271,6 +271,7 @@ tresult PLUGIN_API PlugView::isPlatformTypeSupported(FIDString type)
 
 tresult PLUGIN_API PlugView::attached(void* parent, FIDString type)
 {
+    IPlugVST3::HostUiCall call = mInstance.UiCall(true);
     if (mMode != Mode::Detached || parent == nullptr || isPlatformTypeSupported(type) != kResultTrue)
         return kResultFalse;
     IPlugVST3& plugin = mInstance.Plugin();
@@ -324,6 +325,7 @@ tresult PLUGIN_API PlugView::attached(void* parent, FIDString type)
 
 tresult PLUGIN_API PlugView::removed()
 {
+    IPlugVST3::HostUiCall call = mInstance.UiCall(true);
     if (!mWindow || mTeardownPending)
         return kResultFalse;
     // Callbacks run on this thread only with the host's run loop.
@@ -534,9 +536,19 @@ void PlugView::ApplyRequests()
 // ---------------------------------------------------------------------------
 // Editor's thread: events, idle, frames
 
+// On the host's run loop these are host calls on its UI thread: edits made
+// in them and host calls the idle callback makes reach the host when they
+// return (and recorded ones before). On the editor's own thread the scope
+// does nothing and such calls wait for the host's next call.
+IPlugVST3::HostUiCall PlugView::UiCall()
+{
+    return mInstance.UiCall(mMode == Mode::RunLoop);
+}
+
 void PlugView::OnEvents()
 {
     CallbackScope scope(*this);
+    IPlugVST3::HostUiCall call = UiCall();
     if (mWindow && !mTeardownPending)
         mWindow->ProcessEvents();
 }
@@ -544,6 +556,7 @@ void PlugView::OnEvents()
 void PlugView::OnIdleTick()
 {
     CallbackScope scope(*this);
+    IPlugVST3::HostUiCall call = UiCall();
     if (!mTeardownPending)
         mInstance.RunIdleFromEditor();
 }
@@ -551,6 +564,7 @@ void PlugView::OnIdleTick()
 void PlugView::OnFrameTick()
 {
     CallbackScope scope(*this);
+    IPlugVST3::HostUiCall call = UiCall();
     if (!mWindow || !mGraphics || !mDelegate || mTeardownPending)
         return;
     // Events Xlib read while we drew wait in its queue, not on the socket.

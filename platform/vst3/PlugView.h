@@ -21,8 +21,12 @@
 // 2200 x 1100 window pixels. The drawing scale is the user's scale (corner
 // resizer, host resizes) times the host's content scale factor, clamped.
 //
-// Threads: every IPlugView call on the host's user-interface thread.
+// Threads: every IPlugView call on the host's user-interface thread. Host
+// calls (edits from the editor, what the idle callback tells the host) leave
+// on that thread: straight from the run-loop callbacks, and from an editor
+// thread of our own at the host's next call (see PluginInstance).
 
+#include "platform/framework/IPlugVST3.h"
 #include "platform/vst3/abi/IEventHandler.h"
 #include "platform/vst3/abi/IPlugFrame.h"
 #include "platform/vst3/abi/IPlugView.h"
@@ -126,6 +130,7 @@ private:
     void RunOwnThread();
     void Wake();
     // Editor's thread.
+    IPlugVST3::HostUiCall UiCall();
     void ApplyRequests();
     void OnEvents();
     void OnIdleTick();

@@ -116,6 +116,7 @@ uint32 PLUGIN_API PluginInstance::release()
 
 tresult PLUGIN_API PluginInstance::initialize(FUnknown* context)
 {
+    IPlugVST3::HostUiCall call = UiCall(true);
     std::lock_guard setup(mSetupMutex);
     if (mInitialised)
         return kResultFalse;
@@ -217,6 +218,7 @@ tresult PLUGIN_API PluginInstance::getRoutingInfo(RoutingInfo&, RoutingInfo&)
 
 tresult PLUGIN_API PluginInstance::activateBus(MediaType type, BusDirection dir, int32 index, TBool)
 {
+    IPlugVST3::HostUiCall call = UiCall(true);
     // The only buses are always in use.
     if (type != kAudio || !IsDirection(dir) || index != 0)
         return kInvalidArgument;
@@ -225,8 +227,13 @@ tresult PLUGIN_API PluginInstance::activateBus(MediaType type, BusDirection dir,
 
 tresult PLUGIN_API PluginInstance::setActive(TBool state)
 {
+    IPlugVST3::HostUiCall call = UiCall(true);
     std::lock_guard setup(mSetupMutex);
     try {
+        // The arrangement is final now; the plug-in may settle what depends
+        // on it before the first block.
+        if (state != 0 && !mPlugin->IsActive())
+            mPlugin->OnInputChannelsArranged(ChannelsOf(mInputArrangement.load(std::memory_order_relaxed)));
         mPlugin->SetActive(state != 0);
     } catch (const std::bad_alloc&) {
         return kOutOfMemory;
@@ -238,11 +245,13 @@ tresult PLUGIN_API PluginInstance::setActive(TBool state)
 
 tresult PLUGIN_API PluginInstance::setState(IBStream* state)
 {
+    IPlugVST3::HostUiCall call = UiCall(true);
     return ReadState(state);
 }
 
 tresult PLUGIN_API PluginInstance::getState(IBStream* state)
 {
+    IPlugVST3::HostUiCall call = UiCall(true);
     return WriteState(state);
 }
 
@@ -309,11 +318,17 @@ tresult PLUGIN_API PluginInstance::setBusArrangements(SpeakerArrangement* inputs
     const int nOut = ChannelsOf(outputs[0]);
     if (nIn < 0 || nOut < 0 || !mPlugin->LegalIO(nIn, nOut))
         return kResultFalse;
+    IPlugVST3::HostUiCall call = UiCall(true);
     std::lock_guard setup(mSetupMutex);
     if (mPlugin->IsActive())
         return kResultFalse;
     mInputArrangement.store(inputs[0], std::memory_order_relaxed);
     mOutputArrangement.store(outputs[0], std::memory_order_relaxed);
+    try {
+        mPlugin->OnInputChannelsArranged(nIn);
+    } catch (...) {
+        // The arrangement holds; the first blocks settle what depends on it.
+    }
     return kResultTrue;
 }
 
@@ -348,6 +363,7 @@ tresult PLUGIN_API PluginInstance::setupProcessing(ProcessSetup& setup)
         (s->symbolicSampleSize != kSample32 && s->symbolicSampleSize != kSample64) || s->maxSamplesPerBlock < 1 ||
         !std::isfinite(s->sampleRate) || s->sampleRate <= 0.0)
         return kInvalidArgument;
+    IPlugVST3::HostUiCall call = UiCall(true);
     std::lock_guard lock(mSetupMutex);
     if (mPlugin->IsActive())
         return kResultFalse; // set-up belongs to the inactive state
@@ -428,6 +444,7 @@ tresult PLUGIN_API PluginInstance::setComponentState(IBStream* state)
 {
     // The controller shares the processor's parameters; reading the state
     // again keeps both sides the same even when a host only calls this.
+    IPlugVST3::HostUiCall call = UiCall(true);
     return ReadState(state);
 }
 
@@ -552,6 +569,7 @@ ParamValue PLUGIN_API PluginInstance::plainParamToNormalized(ParamID id, ParamVa
 
 ParamValue PLUGIN_API PluginInstance::getParamNormalized(ParamID id)
 {
+    IPlugVST3::HostUiCall call = UiCall(false);
     if (id == kBypassParamId)
         return mPlugin->GetBypassed() ? 1.0 : 0.0;
     if (!IsPluginParam(id))
@@ -561,6 +579,7 @@ ParamValue PLUGIN_API PluginInstance::getParamNormalized(ParamID id)
 
 tresult PLUGIN_API PluginInstance::setParamNormalized(ParamID id, ParamValue value)
 {
+    IPlugVST3::HostUiCall call = UiCall(false);
     if (!std::isfinite(value))
         return kInvalidArgument;
     if (id == kBypassParamId) {
@@ -600,11 +619,15 @@ tresult PLUGIN_API PluginInstance::setComponentHandler(IComponentHandler* handle
         oldHandler2->release();
     if (oldHandler != nullptr)
         oldHandler->release();
+    // What was recorded before goes to the new handler.
+    mPlugin->MarkHostUiThread();
+    mPlugin->DeliverPendingHostCalls();
     return kResultOk;
 }
 
 IPlugView* PLUGIN_API PluginInstance::createView(FIDString name)
 {
+    IPlugVST3::HostUiCall call = UiCall(true);
     // Some hosts ask without a name and mean the editor.
     if (name != nullptr && std::strcmp(name, ViewType::kEditor) != 0)
         return nullptr;
@@ -619,6 +642,13 @@ IPlugView* PLUGIN_API PluginInstance::createView(FIDString name)
 
 // ---------------------------------------------------------------------------
 // Calls to the host
+
+IPlugVST3::HostUiCall PluginInstance::UiCall(bool marks) noexcept
+{
+    if (marks)
+        mPlugin->MarkHostUiThread();
+    return IPlugVST3::HostUiCall(*mPlugin);
+}
 
 IComponentHandler* PluginInstance::AcquireHandler()
 {

@@ -9,8 +9,16 @@
 // may come on the audio thread and does nothing. The idle callback runs from
 // initialize to terminate, on a timer thread of this object, or on the
 // editor's thread while an editor view is open (IdleDriver: never both at
-// once); host calls made from it take a reference to the handler under
-// mHostMutex and call outside the lock.
+// once).
+//
+// The component handler is called on the host's UI thread only. The set-up,
+// state and view calls mark their thread as that thread; they and the
+// parameter value calls (get/setParamNormalized, which deliver only when they
+// come on the marked thread) make the host calls the plug-in recorded
+// elsewhere, at their start and once their locks are released
+// (IPlugVST3::HostUiCall). So do the run-loop callbacks of an open view.
+// Each host call takes a reference to the handler under mHostMutex and calls
+// outside the lock.
 
 #include "platform/framework/IHostCallbacks.h"
 #include "platform/framework/IPlugVST3.h"
@@ -47,6 +55,9 @@ public:
     PluginInstance& operator=(const PluginInstance&) = delete;
 
     IPlugVST3& Plugin() noexcept { return *mPlugin; }
+    // A host call on its UI thread; marks, when asked, the calling thread as
+    // that thread first.
+    IPlugVST3::HostUiCall UiCall(bool marks) noexcept;
 
     // The editor view's side of the idle hand-over (see IdleDriver), on the
     // editor's thread. Never from inside the idle callback.
@@ -125,7 +136,7 @@ public:
 private:
     ~PluginInstance();
 
-    // IHostCallbacks (idle or user-interface thread)
+    // IHostCallbacks: the framework calls these on the host's UI thread only
     void BeginEdit(int paramIdx) override;
     void PerformEdit(int paramIdx, double normalizedValue) override;
     void EndEdit(int paramIdx) override;

@@ -76,6 +76,51 @@ TEST(HostCallbacks, EditsFromTheEditorReachPluginAndHost)
     EXPECT_EQ(p.paramChanges[2], 1);
 }
 
+// Off the host's UI thread (here: an editor thread of its own) host calls are
+// recorded and made at the next delivery on the UI thread (the constructing
+// one until the glue marks another): two gestures of a parameter become one
+// with the last value, the dirty flag keeps its last value, and nothing
+// reaches the host from the other thread.
+TEST(HostCallbacks, CallsOffTheUiThreadWaitForItsNextDelivery)
+{
+    TestPlugin p;
+    Host host;
+    p.SetHostCallbacks(&host);
+    EXPECT_TRUE(p.IsHostUiThread());
+    std::thread editor([&] {
+        EXPECT_FALSE(p.IsHostUiThread());
+        p.BeginInformHostOfParamChangeFromUI(2);
+        p.SendParameterValueFromUI(2, 0.25);
+        p.EndInformHostOfParamChangeFromUI(2);
+        p.BeginInformHostOfParamChangeFromUI(2);
+        p.SendParameterValueFromUI(2, 0.5);
+        p.EndInformHostOfParamChangeFromUI(2);
+        p.InformHostOfParameterDetailsChange();
+        p.SetDirty(true);
+        p.SetDirty(false);
+        p.BeginInformHostOfParamChangeFromUI(3); // still open when delivered
+        p.DeliverPendingHostCalls();              // not the UI thread: nothing
+    });
+    editor.join();
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_TRUE(p.HasPendingHostCalls());
+    EXPECT_EQ(p.GetParam(2)->GetNormalized(), 0.5); // the plug-in has it at once
+    p.DeliverPendingHostCalls();
+    const std::vector<std::string> expected{"begin 2", "perform 2 0.500000", "end 2", "begin 3", "details", "clean"};
+    EXPECT_EQ(host.calls, expected);
+    EXPECT_FALSE(p.HasPendingHostCalls());
+    // The open gesture ends at the host once the editor ends it.
+    std::thread([&] { p.EndInformHostOfParamChangeFromUI(3); }).join();
+    host.calls.clear();
+    {
+        iplug::IPlugVST3::HostUiCall call(p);
+        EXPECT_FALSE(host.calls.empty()); // the recorded end, at the start of the call
+        p.InformHostOfParameterDetailsChange(); // held until the call ends
+        EXPECT_EQ(host.calls, std::vector<std::string>{"end 3"});
+    }
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"end 3", "details"}));
+}
+
 TEST(IdleTimer, TicksUntilStoppedAndRestarts)
 {
     std::mutex m;

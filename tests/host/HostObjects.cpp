@@ -200,16 +200,24 @@ std::vector<std::string> ComponentHandler::calls() const
     return log;
 }
 
+std::vector<std::thread::id> ComponentHandler::callThreads() const
+{
+    std::lock_guard lock(mutex);
+    return threads;
+}
+
 void ComponentHandler::clearCalls()
 {
     std::lock_guard lock(mutex);
     log.clear();
+    threads.clear();
 }
 
 void ComponentHandler::record(std::string call)
 {
     std::lock_guard lock(mutex);
     log.push_back(std::move(call));
+    threads.push_back(std::this_thread::get_id());
 }
 
 std::string toAscii(const char16* text, std::size_t capacity)

@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace TestHost {
@@ -165,7 +166,7 @@ private:
     RefCount refs;
 };
 
-// Records what the controller tells the host, in order.
+// Records what the controller tells the host, in order, and on which thread.
 class ComponentHandler final : public IComponentHandler, public IComponentHandler2 {
 public:
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
@@ -186,6 +187,8 @@ public:
 
     // "begin 2", "perform 2 0.5", "end 2", "restart 4", "dirty 0", ...
     std::vector<std::string> calls() const;
+    // The thread of each call, in the same order.
+    std::vector<std::thread::id> callThreads() const;
     void clearCalls();
     uint32 refCount() const noexcept { return refs.value(); }
 
@@ -194,6 +197,7 @@ private:
 
     mutable std::mutex mutex;
     std::vector<std::string> log;
+    std::vector<std::thread::id> threads;
     RefCount refs;
 };
 

@@ -527,12 +527,15 @@ namespace {
 using namespace TestHost;
 
 // Waits for the plug-in's idle callback (its own 20 ms timer) to report to
-// the handler. The bound is generous and only ends a broken run; nothing
-// here measures time.
-bool waitForCall(ComponentHandler& handler, const std::string& call, std::size_t count = 1)
+// the handler. Between looks the test, as the host's UI thread, keeps making
+// calls (a value query), at which the plug-in hands over what it recorded.
+// The bound is generous and only ends a broken run; nothing here measures
+// time.
+bool waitForCall(HostedPlugin& plugin, const std::string& call, std::size_t count = 1)
 {
     for (int i = 0; i < 2000; ++i) {
-        const auto calls = handler.calls();
+        plugin.controller->getParamNormalized(0);
+        const auto calls = plugin.handler.calls();
         if (static_cast<std::size_t>(std::count(calls.begin(), calls.end(), call)) >= count)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -540,20 +543,18 @@ bool waitForCall(ComponentHandler& handler, const std::string& call, std::size_t
     return false;
 }
 
+const std::string kRestartForList = "restart " + std::to_string(kParamTitlesChanged | kParamValuesChanged);
+
 TEST_F(Lifecycle, ChannelListFollowsTheConnectedInputs)
 {
-    plugin->start(2, kSample64, 128);
+    ASSERT_EQ(plugin->initialize(), kResultOk);
+    ASSERT_TRUE(waitForCall(*plugin, "dirty 0")); // the first idle callback's list
     plugin->handler.clearCalls();
-    AudioBlock<double> block(2, 128, 40);
-    ASSERT_EQ(plugin->processor->process(block.data), kResultOk);
-    ASSERT_TRUE(waitForCall(plugin->handler, "dirty 0"));
+    // The arrangement settles the list at once, before any block.
+    ASSERT_EQ(plugin->arrange(SpeakerArr::kStereo, SpeakerArr::kStereo), kResultTrue);
     const auto calls = plugin->handler.calls();
     // The host re-reads titles and values before it hears the state is clean.
-    const auto restart = std::find(calls.begin(), calls.end(),
-                                   "restart " + std::to_string(kParamTitlesChanged | kParamValuesChanged));
-    ASSERT_NE(restart, calls.end());
-    EXPECT_LT(restart - calls.begin(), std::find(calls.begin(), calls.end(), "dirty 0") - calls.begin());
-
+    EXPECT_EQ(calls, (std::vector<std::string>{kRestartForList, "dirty 0"}));
     const ParamID channel = plugin->id("Channel");
     String128 text{};
     ASSERT_EQ(plugin->controller->getParamStringByValue(channel, 1.0, text), kResultOk);
@@ -562,11 +563,57 @@ TEST_F(Lifecycle, ChannelListFollowsTheConnectedInputs)
     ASSERT_TRUE(info.has_value());
     EXPECT_EQ(info->stepCount, 1); // two entries: 0 and 1
 
-    // Mono: the list is rebuilt once more; the range stays 0 to 1.
+    // Blocks as arranged change nothing; activation with the same
+    // arrangement neither.
+    ASSERT_EQ(plugin->setup(kSample64, 128), kResultOk);
+    ASSERT_EQ(plugin->activate(true), kResultOk);
+    AudioBlock<double> block(2, 128, 40);
+    ASSERT_EQ(plugin->processor->process(block.data), kResultOk);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    plugin->controller->getParamNormalized(0);
+    EXPECT_EQ(plugin->handler.calls().size(), 2u);
+
+    // A host that connects only one input of the two: the audio thread's
+    // count rebuilds the list once more; the range stays 0 to 1.
     AudioBlock<double> mono(1, 128, 41);
     ASSERT_EQ(plugin->processor->process(mono.data), kResultOk);
-    ASSERT_TRUE(waitForCall(plugin->handler, "dirty 0", 2));
+    ASSERT_TRUE(waitForCall(*plugin, "dirty 0", 2));
+    EXPECT_EQ(plugin->handler.calls().size(), 4u);
     EXPECT_EQ(plugin->info("Channel")->stepCount, 1);
+    String128 none{};
+    ASSERT_EQ(plugin->controller->getParamStringByValue(channel, 1.0, none), kResultOk);
+    EXPECT_EQ(toAscii(none, 128), "1"); // no text of its own any more: the number
+}
+
+// Every call to the component handler comes on the thread that makes the
+// host's UI calls (here the test's), however the plug-in's own idle thread
+// found the change. The audio thread runs apart, as in a host.
+TEST_F(Lifecycle, HandlerCallsComeOnTheHostUiThread)
+{
+    const std::thread::id ui = std::this_thread::get_id();
+    plugin->start(2, kSample32, 64);
+    std::thread audio([&] {
+        AudioBlock<float> mono(1, 64, 52);
+        AudioBlock<float> stereo(2, 64, 53);
+        for (int i = 0; i < 8; ++i) {
+            plugin->processor->process((i % 2 ? stereo : mono).data);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+    });
+    // Some of the rebuilds the four count changes cause may overlap; at
+    // least one does reach the host.
+    const bool reached = waitForCall(*plugin, "dirty 0", 2);
+    audio.join();
+    ASSERT_TRUE(reached);
+    // Whatever is still recorded is handed over at the next UI call.
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    plugin->controller->getParamNormalized(0);
+    const auto threads = plugin->handler.callThreads();
+    const auto calls = plugin->handler.calls();
+    ASSERT_EQ(threads.size(), calls.size());
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        EXPECT_EQ(threads[i], ui) << calls[i] << " came on another thread";
+    EXPECT_FALSE(plugin->handler.calls().empty());
 }
 
 TEST_F(Lifecycle, HandlerIsKeptUntilReplacedOrLetGo)
@@ -605,16 +652,15 @@ using namespace TestHost;
 
 TEST_F(Lifecycle, ChannelOneSurvivesARestoreWithOneInput)
 {
-    // Two inputs, then one: each change of the count rebuilds the list once
-    // the handler is installed, so the second rebuild saw one input.
+    // Arranged for two inputs, then a block with one: the list is rebuilt
+    // for one input.
     plugin->start(2, kSample32, 64);
     plugin->handler.clearCalls();
     AudioBlock<float> stereo(2, 64, 49);
     ASSERT_EQ(plugin->processor->process(stereo.data), kResultOk);
-    ASSERT_TRUE(waitForCall(plugin->handler, "dirty 0"));
     AudioBlock<float> mono(1, 64, 50);
     ASSERT_EQ(plugin->processor->process(mono.data), kResultOk);
-    ASSERT_TRUE(waitForCall(plugin->handler, "dirty 0", 2));
+    ASSERT_TRUE(waitForCall(*plugin, "dirty 0"));
     // The range is 0 to 1 whatever the input count, so 1 is kept.
     ASSERT_EQ(plugin->loadState(encodeState({440.0, 1.0, -50.0, 10.0}, 0)), kResultOk);
     EXPECT_EQ(decodeState(plugin->state()).values[1], 1.0);

@@ -148,13 +148,9 @@ TEST_F(HostThread, HandlerCallsComeOnTheHostUiThread)
         (JuceHost::IsKnownRestartAssertion(a) ? restartAssertions : others) += 1;
     }
     EXPECT_EQ(others, 0) << AssertionLog::Instance().Describe();
-    if (restartAssertions > 0 && others == 0 && offThreadListenerCalls == 0)
-        GTEST_SKIP() << "known fault, waiting for a fix in the plug-in: IComponentHandler::restartComponent was "
-                        "called "
-                     << restartAssertions
-                     << " time(s) from the plug-in's idle thread, not the host's UI thread (JUCE assertion "
-                        "juce_VST3PluginFormat.cpp:3635; JUCE deferred the restart to its message thread)";
-    EXPECT_EQ(restartAssertions, 0);
+    // JUCE asserts (juce_VST3PluginFormat.cpp:3635) when restartComponent
+    // comes from another thread than its message thread.
+    EXPECT_EQ(restartAssertions, 0) << AssertionLog::Instance().Describe();
 }
 
 // With the editor open the host offers its run loop to the view; the same

@@ -663,6 +663,39 @@ TEST_F(EditorWindow, ChannelCaptionOpensAMenuOfTheInputs)
     EXPECT_TRUE(instance->handler.Calls().empty());
 }
 
+// The "Channel" list rebuilt while the editor is open reaches the host on
+// its UI thread (the test's): from the run loop's idle timer, and, where the
+// editor runs a thread of its own, at the host's next call.
+TEST_F(EditorWindow, HostCallsComeOnTheHostUiThread)
+{
+    const auto ui = std::this_thread::get_id();
+    Attach();
+    const size_t before = instance->handler.RestartThreads().size();
+    instance->Feed(0.05, 1); // one input of the two arranged
+    ASSERT_TRUE(runLoop.PumpUntil([&] { return instance->handler.RestartThreads().size() > before; }));
+    ASSERT_EQ(view->removed(), kResultOk);
+
+    Frame bare(nullptr);
+    view->setFrame(&bare);
+    Attach();
+    ASSERT_TRUE(plug->RunsOwnThread());
+    const size_t opened = instance->handler.RestartThreads().size();
+    instance->Feed(0.05, 2);
+    // Bounded by a count, not a clock: the editor's thread rebuilds, the
+    // host's next call hands it over.
+    for (int i = 0; i < 500 && instance->handler.RestartThreads().size() == opened; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        instance->controller->getParamNormalized(0);
+    }
+    EXPECT_GT(instance->handler.RestartThreads().size(), opened);
+    EXPECT_EQ(view->removed(), kResultOk);
+    view->setFrame(&frame);
+    for (const auto& thread : instance->handler.RestartThreads())
+        EXPECT_EQ(thread, ui);
+    for (const auto& thread : instance->handler.EditThreads())
+        EXPECT_EQ(thread, ui);
+}
+
 TEST_F(EditorWindow, HostChangesRedrawTheCaptions)
 {
     Attach();

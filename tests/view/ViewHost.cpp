@@ -193,6 +193,19 @@ tresult PLUGIN_API Handler::endEdit(ParamID id)
     return kResultOk;
 }
 
+tresult PLUGIN_API Handler::restartComponent(int32)
+{
+    std::lock_guard lock(mMutex);
+    mRestartThreads.push_back(std::this_thread::get_id());
+    return kResultOk;
+}
+
+std::vector<std::thread::id> Handler::RestartThreads() const
+{
+    std::lock_guard lock(mMutex);
+    return mRestartThreads;
+}
+
 std::vector<std::string> Handler::Calls() const
 {
     std::lock_guard lock(mMutex);

@@ -105,12 +105,14 @@ public:
     tresult PLUGIN_API beginEdit(ParamID id) override;
     tresult PLUGIN_API performEdit(ParamID id, ParamValue value) override;
     tresult PLUGIN_API endEdit(ParamID id) override;
-    tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
+    tresult PLUGIN_API restartComponent(int32) override;
 
     // "begin 0", "perform 0", "end 0", in order (edits only).
     std::vector<std::string> Calls() const;
     std::vector<double> Values() const;
     std::vector<std::thread::id> EditThreads() const;
+    // The thread of each restartComponent, kept apart from the edits.
+    std::vector<std::thread::id> RestartThreads() const;
     void Clear();
 
 private:
@@ -119,6 +121,7 @@ private:
     std::vector<std::string> mCalls;
     std::vector<double> mValues;
     std::vector<std::thread::id> mThreads;
+    std::vector<std::thread::id> mRestartThreads;
     std::atomic<int> mRefs{1};
 };
 
