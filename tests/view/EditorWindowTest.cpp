@@ -672,7 +672,14 @@ TEST_F(EditorWindow, HostCallsComeOnTheHostUiThread)
     Attach();
     const size_t before = instance->handler.RestartThreads().size();
     instance->Feed(0.05, 1); // one input of the two arranged
-    ASSERT_TRUE(runLoop.PumpUntil([&] { return instance->handler.RestartThreads().size() > before; }));
+    // Bounded by a count, not a clock: the run loop's idle timer rebuilds,
+    // and the tick (or the host's next call) hands it over.
+    for (int i = 0; i < 4000 && instance->handler.RestartThreads().size() == before; ++i) {
+        runLoop.RunOnce();
+        if (i % 20 == 19)
+            instance->controller->getParamNormalized(0);
+    }
+    ASSERT_GT(instance->handler.RestartThreads().size(), before);
     ASSERT_EQ(view->removed(), kResultOk);
 
     Frame bare(nullptr);
