@@ -1,7 +1,9 @@
 // editor_frame: one full redraw of the editor (panel, captions, the 108
 // bars, both charts, footer) by the Cairo raster back end, at scale 1
 // (1100 x 550 pixels) and 2 (2200 x 1100), after the displays have settled
-// on a chord, so every bar and sector has something to draw.
+// on a chord, so every bar and sector has something to draw;
+// editor_frame/scale_2_dirty: the dirty-only frame a live window draws
+// after one round of packets.
 
 #include "bench/Registry.h"
 #include "editor/EditorLayout.h"
@@ -43,11 +45,11 @@ struct DefaultParameters : IGraphicsDelegate {
 
 // What the processor would send for a C major chord in octaves 3 and 4,
 // thirty rounds, so the displays' smoothing has settled.
-void feedChord(IGraphics& g) {
+void feedChord(IGraphics& g, int rounds = 30) {
     const auto lit = [](int octave, int pitchClass) {
         return (octave == 3 || octave == 4) && (pitchClass == 0 || pitchClass == 4 || pitchClass == 7);
     };
-    for (int round = 0; round < 30; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         OctaveMeanPacket means;
         means.controlTag = octaveMagnitudesTag;
         for (int o = 0; o < 9; ++o) {
@@ -89,11 +91,31 @@ void editorFrame(benchmark::State& state, float scale) {
     g->SetBackend(nullptr);
 }
 
+// What a live window draws after one idle callback's packets: only the
+// dirty displays' region (the three displays here), packets included.
+void editorDirtyFrame(benchmark::State& state, float scale) {
+    DefaultParameters parameters;
+    auto g = MakeSpectrineGraphics(&Resources::ModuleResources(), &parameters);
+    LayoutSpectrineEditor(*g);
+    feedChord(*g);
+    RasterBackend raster;
+    g->SetBackend(&raster);
+    g->SetScale(scale);
+    g->Draw();
+    for (auto _ : state) {
+        feedChord(*g, 1);
+        g->Draw(true);
+        benchmark::ClobberMemory();
+    }
+    g->SetBackend(nullptr);
+}
+
 } // namespace
 
 void registerEditorBenchmarks() {
     benchmark::RegisterBenchmark("editor_frame/scale_1", editorFrame, 1.0f)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("editor_frame/scale_2", editorFrame, 2.0f)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("editor_frame/scale_2_dirty", editorDirtyFrame, 2.0f)->Unit(benchmark::kMillisecond);
 }
 
 } // namespace Bench

@@ -6,6 +6,7 @@
 //    cascade's state decays through the subnormal range (and _flushed: the
 //    same with the calling thread flushing denormals);
 //  - octave_job: one ProcessOctave run (transform, magnitudes, packet);
+//    octave_job/cold: the same with the core's caches swept before each run;
 //  - instance_cpu/live: a live instance with its eleven workers, fed stereo
 //    blocks of 512 at 48 kHz in real time, reporting the process's CPU time
 //    as a percentage of one core (and the audio thread's share), beside
@@ -161,6 +162,33 @@ void octaveJob(benchmark::State& state) {
     }
 }
 
+// octave_job/cold: the same job after the core's private caches lost the
+// unit's data (a 2 MB sweep, outside the timing), as when a worker wakes
+// every 10 ms after other work ran on its core.
+void octaveJobCold(benchmark::State& state) {
+    auto s = preparedInstance(48000.0, 512);
+    if (!s) {
+        state.SkipWithError("set-up failed");
+        return;
+    }
+    stopWorkers(*s);
+    StereoSource source(48000.0, 512);
+    for (int i = 0; i < 300; ++i) source.process(*s);
+    std::vector<double> sweep(256 * 1024, 1.0);
+    OctavePacket drained;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (double& x : sweep) x += 1.0;
+        benchmark::DoNotOptimize(sweep.data());
+        benchmark::ClobberMemory();
+        state.ResumeTiming();
+        s->ProcessOctave(Cqt::ScheduleElement{0, 0, 0});
+        while (s->octaveQueues[0].pop(drained)) {
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
 double processSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -253,6 +281,8 @@ void registerPluginBenchmarks() {
     benchmark::RegisterBenchmark("audio_block/silence_after_tone_flushed", audioSilenceAfterTone, true)
         ->Unit(benchmark::kNanosecond);
     benchmark::RegisterBenchmark("octave_job", octaveJob)->Unit(benchmark::kNanosecond);
+    // A fixed count: each run sweeps 2 MB outside the timing.
+    benchmark::RegisterBenchmark("octave_job/cold", octaveJobCold)->Iterations(3000)->Unit(benchmark::kNanosecond);
     // One real-time stretch each; the time shown is the process CPU time.
     benchmark::RegisterBenchmark("instance_cpu/live", instanceLive)
         ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

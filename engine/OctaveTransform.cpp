@@ -15,6 +15,10 @@ OctaveTransform::OctaveTransform()
       spectrum(spectrumLength),
       results(binsPerOctave) {
     fillAnalysisWindow(window.data());
+    for (PackedKernels& packed : packedKernels) {
+        packed.taps.resize(static_cast<std::size_t>(binsPerOctave) * spectrumLength);
+        packed.tapPositions.assign(static_cast<std::size_t>(binsPerOctave) * spectrumLength, 0);
+    }
 }
 
 bool OctaveTransform::setKernels(const SpectralKernels& kernels, const KernelBins& bins) noexcept {
@@ -38,6 +42,17 @@ bool OctaveTransform::setKernels(const SpectralKernels& kernels, const KernelBin
         for (const int32_t j : bins[b])
             if (j >= 0 && j < spectrumLength && list.size() < list.capacity()) list.push_back(j);
     }
+    PackedKernels& packed = packedKernels[next];
+    int32_t t = 0;
+    for (int32_t b = 0; b < binsPerOctave; ++b) {
+        packed.first[b] = t;
+        for (const int32_t j : kernelBins[next][b]) {
+            packed.taps[t] = spectralKernels[next][b][j];
+            packed.tapPositions[static_cast<std::size_t>(t)] = j;
+            ++t;
+        }
+    }
+    packed.first[binsPerOctave] = t;
     // Release: a computation that reads this index also sees the set above.
     // seq_cst so that it is ordered with the check above in the single total
     // order that compute()'s announce and re-check take part in.
@@ -82,15 +97,16 @@ void OctaveTransform::compute(ScheduleElement element) noexcept {
         set = now;
     }
 
-    const SpectralKernels& kernels = spectralKernels[set];
-    const KernelBins& bins = kernelBins[set];
+    const PackedKernels& kernelsInUse = packedKernels[set];
+    const Complex* taps = kernelsInUse.taps.data();
+    const int32_t* positions = kernelsInUse.tapPositions.data();
     for (int32_t b = 0; b < binsPerOctave; ++b) {
-        const Complex* k = kernels[b].data();
         double re = 0.0, im = 0.0;
-        for (const int32_t j : bins[b]) {
-            const Complex s = spectrum[j];
-            re += s.re * k[j].re - s.im * k[j].im;
-            im += s.re * k[j].im + s.im * k[j].re;
+        for (int32_t t = kernelsInUse.first[b]; t < kernelsInUse.first[b + 1]; ++t) {
+            const Complex s = spectrum[positions[t]];
+            const Complex k = taps[t];
+            re += s.re * k.re - s.im * k.im;
+            im += s.re * k.im + s.im * k.re;
         }
         results[b] = Complex{re, im};
     }

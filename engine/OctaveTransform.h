@@ -16,6 +16,12 @@
 // unpublished set, setKernels() returns false at once and the caller retries
 // later. A computation therefore sees one complete set, the audio thread
 // never waits, and nothing is allocated after construction.
+//
+// Each set also holds its kernels packed: only the values at the listed
+// positions, bin after bin, in list order. compute() reads those (about
+// 2 KB in place of 12 scattered 4 KB kernels), so a run on a core whose
+// cache lost the unit's data fetches few lines; the products and sums are
+// the same ones in the same order, so the results are the same to the bit.
 
 #include "engine/AlignedArray.h"
 #include "engine/CircularBuffer.h"
@@ -25,8 +31,10 @@
 #include "engine/KernelSet.h"
 #include "engine/ScheduleElement.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 namespace Cqt {
 
@@ -56,6 +64,14 @@ public:
     // The two kernel sets; publishedSet names the one computations use.
     SpectralKernels spectralKernels[2];
     KernelBins kernelBins[2];
+    // The same sets packed: bin b's taps are taps[first[b]..first[b + 1])
+    // with their spectrum positions in tapPositions.
+    struct PackedKernels {
+        AlignedArray<Complex> taps;
+        std::vector<int32_t> tapPositions;
+        std::array<int32_t, binsPerOctave + 1> first{};
+    };
+    PackedKernels packedKernels[2];
     // 1 / sqrt(512).
     double spectrumScale;
     Fft fft{FftKind::Real};

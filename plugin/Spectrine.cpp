@@ -5,6 +5,8 @@
 #include "plugin/FeatureMath.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -144,6 +146,31 @@ void Spectrine::OnIdle()
 // ---------------------------------------------------------------------------
 // Audio
 
+namespace {
+
+// Anything beyond the largest 32-bit float is no audio: a finite value that
+// large overflows the decimators' memories into NaN just as a NaN would.
+constexpr double largestAnalysed = std::numeric_limits<float>::max();
+
+// Audio thread. True when every sample is one the analysis takes: no NaN,
+// no infinity, nothing beyond largestAnalysed. The magnitude's bits compared
+// as an integer (NaN and infinity lie above every finite value); integer
+// work without branches, so it runs as vector code.
+bool AllAnalysable(const double* x, int n) noexcept
+{
+    constexpr uint64_t magnitude = 0x7fffffffffffffffull;
+    constexpr uint64_t largest = std::bit_cast<uint64_t>(largestAnalysed);
+    uint64_t hits = 0;
+    for (int k = 0; k < n; ++k) {
+        uint64_t bits;
+        std::memcpy(&bits, x + k, sizeof bits);
+        hits |= static_cast<uint64_t>((bits & magnitude) > largest);
+    }
+    return hits == 0;
+}
+
+} // namespace
+
 void Spectrine::ProcessBlock(double** inputs, double** outputs, int nFrames)
 {
     // Silence after a loud tone must not cost more than signal: the
@@ -169,20 +196,26 @@ void Spectrine::ProcessBlock(double** inputs, double** outputs, int nFrames)
         int offset = 0;
         do {
             const int n = std::min(capacity, nFrames - offset);
-            // A NaN or infinity would stay in the decimators' recursive
-            // memories for good and blank the analysis, and so would a
-            // finite value huge enough to overflow them. Anything beyond the
-            // largest 32-bit float is no audio: it is analysed as silence
-            // (the pass-through below still carries it unchanged). The one
-            // comparison also fails for NaN.
-            constexpr double largestAnalysed = std::numeric_limits<float>::max();
-            for (int k = 0; k < n; ++k) {
-                const double x = source != nullptr ? source[offset + k] : 0.0;
-                inputCopy[static_cast<size_t>(k)] = std::fabs(x) <= largestAnalysed ? x : 0.0;
+            // A NaN, an infinity or a value beyond largestAnalysed would
+            // stay in the decimators' recursive memories for good and blank
+            // the analysis; it is analysed as silence (the pass-through below
+            // still carries it unchanged). The usual block has none and is
+            // analysed where the host put it, so the copy is neither written
+            // nor read again.
+            const double* analysed = source != nullptr ? source + offset : nullptr;
+            if (analysed != nullptr && !AllAnalysable(analysed, n))
+                analysed = nullptr;
+            if (analysed == nullptr) {
+                for (int k = 0; k < n; ++k) {
+                    const double x = source != nullptr ? source[offset + k] : 0.0;
+                    // The one comparison also fails for NaN.
+                    inputCopy[static_cast<size_t>(k)] = std::fabs(x) <= largestAnalysed ? x : 0.0;
+                }
+                analysed = inputCopy.data();
             }
             // Rebuilds the kernels first when the reset or a tuning change
             // asked for it (also for a block of no frames).
-            engine.processBlock(inputCopy.data(), n);
+            engine.processBlock(analysed, n);
             offset += n;
         } while (offset < nFrames);
     }
@@ -194,10 +227,13 @@ void Spectrine::ProcessBlock(double** inputs, double** outputs, int nFrames)
     for (int c = 0; c < MaxNChannels(false); ++c) {
         double* out = outputs[c];
         const double* in = c < nInPtrs ? inputs[c] : nullptr;
-        if (in == out)
+        if (in == out || out == nullptr || nFrames == 0)
             continue;
-        for (int k = 0; k < nFrames; ++k)
-            out[k] = in != nullptr ? in[k] : 0.0;
+        // Bytes, not values: NaN payloads pass unchanged.
+        if (in != nullptr)
+            std::memmove(out, in, static_cast<size_t>(nFrames) * sizeof(double));
+        else
+            std::fill(out, out + nFrames, 0.0);
     }
 }
 

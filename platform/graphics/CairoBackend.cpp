@@ -68,8 +68,10 @@ CairoBackend::~CairoBackend() {
 
 void CairoBackend::BeginFrame(const FrameInfo& frame) {
     if (mContext) EndFrame();
+    mPendingClear = false;
     if (!mSurface || cairo_surface_status(mSurface) != CAIRO_STATUS_SUCCESS) return;
     mContext = cairo_create(mSurface);
+    mFrame = frame;
     cairo_t* cr = mContext;
 
     // Clip in device pixels, rounded outwards, so antialiased edges along the
@@ -81,10 +83,15 @@ void CairoBackend::BeginFrame(const FrameInfo& frame) {
         cairo_rectangle(cr, l, t, r - l, b - t);
         cairo_clip(cr);
     }
-    cairo_save(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    cairo_paint(cr);
-    cairo_restore(cr);
+    // Only an image of exactly the frame's size is known to hold nothing
+    // beyond what the frame draws; anything else is cleared at once.
+    const bool wholeImage = !frame.clipped && cairo_surface_get_type(mSurface) == CAIRO_SURFACE_TYPE_IMAGE &&
+                            cairo_image_surface_get_width(mSurface) == frame.pixelWidth &&
+                            cairo_image_surface_get_height(mSurface) == frame.pixelHeight;
+    if (wholeImage)
+        mPendingClear = true;
+    else
+        ClearNow();
 
     cairo_scale(cr, frame.scale, frame.scale);
 
@@ -96,9 +103,24 @@ void CairoBackend::BeginFrame(const FrameInfo& frame) {
 
 void CairoBackend::EndFrame() {
     if (!mContext) return;
+    if (mPendingClear) ClearNow();
+    mPendingClear = false;
     cairo_destroy(mContext);
     mContext = nullptr;
     if (mSurface) cairo_surface_flush(mSurface);
+}
+
+void CairoBackend::ClearNow() {
+    cairo_save(mContext);
+    cairo_set_operator(mContext, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(mContext);
+    cairo_restore(mContext);
+}
+
+void CairoBackend::Prepare() {
+    if (!mPendingClear) return;
+    ClearNow();
+    mPendingClear = false;
 }
 
 void CairoBackend::SetSource(const IColor& color, const IBlend& blend) {
@@ -109,6 +131,18 @@ void CairoBackend::SetSource(const IColor& color, const IBlend& blend) {
 
 void CairoBackend::FillRect(const IColor& color, const IRECT& bounds, const IBlend& blend) {
     if (!mContext || bounds.Empty() || !Finite({bounds.L, bounds.T, bounds.R, bounds.B})) return;
+    if (mPendingClear) {
+        // An opaque fill over every pixel whole does not depend on what lies
+        // beneath: the clear would be overwritten to the last pixel.
+        const double weight = std::isfinite(blend.mWeight) ? std::clamp(double(blend.mWeight), 0.0, 1.0) : 1.0;
+        const double s = mFrame.scale;
+        const bool covers = color.A == 255 && weight == 1.0 && bounds.L * s <= 0.0 && bounds.T * s <= 0.0 &&
+                            bounds.R * s >= mFrame.pixelWidth && bounds.B * s >= mFrame.pixelHeight;
+        if (covers)
+            mPendingClear = false;
+        else
+            Prepare();
+    }
     cairo_save(mContext);
     SetSource(color, blend);
     cairo_rectangle(mContext, bounds.L, bounds.T, bounds.W(), bounds.H());
@@ -119,6 +153,7 @@ void CairoBackend::FillRect(const IColor& color, const IRECT& bounds, const IBle
 void CairoBackend::DrawRect(const IColor& color, const IRECT& bounds, float thickness, const IBlend& blend) {
     if (!mContext || bounds.Empty() || !(thickness > 0.f) || !Finite({bounds.L, bounds.T, bounds.R, bounds.B, thickness}))
         return;
+    Prepare();
     cairo_save(mContext);
     SetSource(color, blend);
     cairo_set_line_width(mContext, thickness);
@@ -136,6 +171,7 @@ void CairoBackend::DrawLine(const IColor& color, float x1, float y1, float x2, f
 void CairoBackend::DrawDottedLine(const IColor& color, float x1, float y1, float x2, float y2, float thickness,
                                   float dashLength, const IBlend& blend) {
     if (!mContext || !(thickness > 0.f) || !Finite({x1, y1, x2, y2, thickness})) return;
+    Prepare();
     cairo_save(mContext);
     SetSource(color, blend);
     cairo_set_line_width(mContext, thickness);
@@ -154,6 +190,7 @@ void CairoBackend::DrawDottedLine(const IColor& color, float x1, float y1, float
 
 void CairoBackend::FillCircle(const IColor& color, float cx, float cy, float r, const IBlend& blend) {
     if (!mContext || !(r > 0.f) || !Finite({cx, cy, r})) return;
+    Prepare();
     cairo_save(mContext);
     SetSource(color, blend);
     cairo_new_path(mContext);
@@ -169,6 +206,7 @@ void CairoBackend::FillArc(const IColor& color, float cx, float cy, float r, flo
         FillCircle(color, cx, cy, r, blend);
         return;
     }
+    Prepare();
     cairo_save(mContext);
     SetSource(color, blend);
     cairo_new_path(mContext);
@@ -184,6 +222,7 @@ void CairoBackend::DrawText(const IText& text, std::string_view str, const IRECT
     if (!mContext || !font || str.empty() || !(text.mSize > 0.f) ||
         !Finite({bounds.L, bounds.T, bounds.R, bounds.B, text.mSize, text.mAngle}))
         return;
+    Prepare();
     const std::string s = ValidUtf8(str);  // also terminated, as Cairo wants
     cairo_t* cr = mContext;
     cairo_save(cr);

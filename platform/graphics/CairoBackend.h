@@ -6,10 +6,15 @@
 // (rounded out to whole pixels). Shapes and text are antialiased (Cairo's
 // default); text goes through FreeType faces with metric hinting off, so the
 // layout is the same at every scale. Primitives outside a frame are dropped.
+//
+// A full frame on an image of its size skips the clear when its first
+// primitive is an opaque fill of every pixel (a panel background): the
+// picture is the same to the last bit, one pass over the image less.
 
 #include "platform/graphics/IDrawBackend.h"
 
 #include <cairo.h>
+
 
 namespace iplug::igraphics {
 
@@ -42,9 +47,16 @@ public:
 
 private:
     void SetSource(const IColor& color, const IBlend& blend);
+    // Before any primitive but an opaque fill of everything: the clear
+    // that the frame still owes.
+    void Prepare();
+    void ClearNow();
 
     cairo_surface_t* mSurface = nullptr;
     cairo_t* mContext = nullptr;
+
+    FrameInfo mFrame;
+    bool mPendingClear = false;  // full frame on a whole image, nothing drawn yet
 };
 
 } // namespace iplug::igraphics

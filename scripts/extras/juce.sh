@@ -2,7 +2,8 @@
 # Test-only: unpacks Debian's JUCE sources into third_party-unpacked/juce so
 # that tests/vst3-abi can compare our VST 3 declarations with the interface
 # headers shipped inside them and drive the built module through those
-# headers. Nothing of it is ever built into the product or committed.
+# headers, and tests/juce-host can build an independent host from the JUCE
+# modules. Nothing of it is ever built into the product or committed.
 # Idempotent and silent once the tree is there.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)

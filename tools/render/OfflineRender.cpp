@@ -172,13 +172,6 @@ void RunRender(const RenderOptions& options)
                      "spectrine-render: warning: %s runs at %d Hz; the analysis is laid out for 44100 or 48000 Hz "
                      "times a power of two, and pitches at other rates are shown shifted\n",
                      inputName.c_str(), rate);
-    // Above the base rate the first halving stages drop the odd sample of
-    // every block, as they would in a host with that block size.
-    if (!options.quiet && factor > 1 && options.block % factor != 0)
-        std::fprintf(stderr,
-                     "spectrine-render: warning: at %d Hz blocks of %d frames lose samples before the analysis; "
-                     "a block size divisible by %lld avoids it\n",
-                     rate, options.block, static_cast<long long>(factor));
 
     // ---- the plug-in, as a host sets it up
     std::unique_ptr<SimulatedHost> host = MakeSpectrineHost();
