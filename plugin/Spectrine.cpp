@@ -5,6 +5,7 @@
 #include "plugin/FeatureMath.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <cmath>
 #include <limits>
@@ -164,23 +165,23 @@ void Spectrine::OnIdle()
 
 namespace {
 
-// Audio thread. True when no sample is a NaN or an infinity (exponent bits
-// all set); integer work without branches, so it runs as vector code.
+// Anything beyond the largest 32-bit float is no audio: a finite value that
+// large overflows the decimators' memories into NaN just as a NaN would.
 constexpr double largestAnalysed = std::numeric_limits<float>::max();
 
-// True when every sample is at most largestAnalysed in magnitude (so neither
-// NaN nor infinite). Branch-free on the bit patterns: with the sign cleared,
-// a larger magnitude, an infinity or a NaN all compare above the limit's.
+// Audio thread. True when every sample is one the analysis takes: no NaN,
+// no infinity, nothing beyond largestAnalysed. The magnitude's bits compared
+// as an integer (NaN and infinity lie above every finite value); integer
+// work without branches, so it runs as vector code.
 bool AllAnalysable(const double* x, int n) noexcept
 {
     constexpr uint64_t magnitude = 0x7fffffffffffffffull;
-    uint64_t limit;
-    std::memcpy(&limit, &largestAnalysed, sizeof limit);
+    constexpr uint64_t largest = std::bit_cast<uint64_t>(largestAnalysed);
     uint64_t hits = 0;
     for (int k = 0; k < n; ++k) {
         uint64_t bits;
         std::memcpy(&bits, x + k, sizeof bits);
-        hits |= static_cast<uint64_t>((bits & magnitude) > limit);
+        hits |= static_cast<uint64_t>((bits & magnitude) > largest);
     }
     return hits == 0;
 }
@@ -212,19 +213,19 @@ void Spectrine::ProcessBlock(double** inputs, double** outputs, int nFrames)
         int offset = 0;
         do {
             const int n = std::min(capacity, nFrames - offset);
-            // A NaN or infinity would stay in the decimators' recursive
-            // memories for good and blank the analysis, and so would a
-            // finite value huge enough to overflow them. Anything beyond the
-            // largest 32-bit float is no audio: it is analysed as silence
-            // (the pass-through below still carries it unchanged). The usual
-            // block has none and is analysed where the host put it, so the
-            // copy is neither written nor read again.
+            // A NaN, an infinity or a value beyond largestAnalysed would
+            // stay in the decimators' recursive memories for good and blank
+            // the analysis; it is analysed as silence (the pass-through below
+            // still carries it unchanged). The usual block has none and is
+            // analysed where the host put it, so the copy is neither written
+            // nor read again.
             const double* analysed = source != nullptr ? source + offset : nullptr;
             if (analysed != nullptr && !AllAnalysable(analysed, n))
                 analysed = nullptr;
             if (analysed == nullptr) {
                 for (int k = 0; k < n; ++k) {
                     const double x = source != nullptr ? source[offset + k] : 0.0;
+                    // The one comparison also fails for NaN.
                     inputCopy[static_cast<size_t>(k)] = std::fabs(x) <= largestAnalysed ? x : 0.0;
                 }
                 analysed = inputCopy.data();
