@@ -47,7 +47,7 @@ octave = bytes([0x40, 1, 0]) + raw(3) + raw(-50) + raw(10) + raw(440) + b''.join
 chroma = bytes([0x41, 1, 0]) + b''.join(raw(math.sin(i)) for i in range(12))
 means = bytes([0x42, 1, 0]) + b''.join(raw(0.01 * i) for i in range(9))
 put('displays', 'three-packets', b'\x00' + octave + chroma + means)
-put('displays', 'specials', bytes([0, 0x40, 1, 0]) + bytes(range(0, 48, 3)) + bytes([0x41, 1, 0]) + bytes(range(8, 44, 3)))
+put('displays', 'nonfinite', bytes([0, 0x40, 1, 0]) + bytes(range(0, 48, 3)) + bytes([0x41, 1, 0]) + bytes(range(8, 44, 3)))
 put('displays', 'short-and-odd', bytes([1, 200, 0x40, 0, 100, 5]) + b'\x01' * 40 + bytes([0x80 | 0x40, 7, 0, 0, 0, 1, 200]))
 put('displays', 'empty-range', bytes([0, 0x60, 1, 0]) + raw(0) + raw(10) + raw(10) + raw(440) + b''.join(raw(1) for i in range(12)))
 
@@ -103,7 +103,7 @@ def float_wav(channels, rate, values):
 
 put('audio_file', 'pcm16-mono.wav', wav(1, 2, 44100, 600))
 put('audio_file', 'pcm8-stereo.wav', wav(2, 1, 8000, 300))
-put('audio_file', 'float-specials.wav', float_wav(1, 48000, [0.5, float('nan'), float('inf'), -1.0, 3e38, 0.0] * 20))
+put('audio_file', 'float-nonfinite.wav', float_wav(1, 48000, [0.5, float('nan'), float('inf'), -1.0, 3e38, 0.0] * 20))
 put('audio_file', 'truncated.wav', wav(2, 2, 96000, 200)[:70])
 put('audio_file', 'huge-rate.wav', float_wav(2, 0x7fffffff, [0.1, -0.1] * 30))
 
