@@ -61,89 +61,74 @@ std::size_t RecordingBackend::Count(EDrawOp op) const {
 void RecordingBackend::BeginFrame(const FrameInfo& frame) { frames.push_back(frame); }
 void RecordingBackend::EndFrame() {}
 
-void RecordingBackend::FillRect(const IColor& color, const IRECT& bounds, const IBlend& blend) {
-    RecordedCall c;
-    c.op = EDrawOp::FillRect;
+namespace {
+
+// Starts the log entry of one primitive: its kind, colour and blend.
+RecordedCall& Record(std::vector<RecordedCall>& calls, EDrawOp op, const IColor& color, const IBlend& blend) {
+    RecordedCall& c = calls.emplace_back();
+    c.op = op;
     c.color = color;
-    c.rect = bounds;
     c.blend = blend;
-    calls.push_back(std::move(c));
+    return c;
+}
+
+} // namespace
+
+void RecordingBackend::FillRect(const IColor& color, const IRECT& bounds, const IBlend& blend) {
+    RecordedCall& c = Record(calls, EDrawOp::FillRect, color, blend);
+    c.rect = bounds;
 }
 
 void RecordingBackend::DrawRect(const IColor& color, const IRECT& bounds, float thickness, const IBlend& blend) {
-    RecordedCall c;
-    c.op = EDrawOp::DrawRect;
-    c.color = color;
+    RecordedCall& c = Record(calls, EDrawOp::DrawRect, color, blend);
     c.rect = bounds;
     c.thickness = thickness;
-    c.blend = blend;
-    calls.push_back(std::move(c));
 }
 
 void RecordingBackend::DrawLine(const IColor& color, float x1, float y1, float x2, float y2, float thickness,
                                 const IBlend& blend) {
-    RecordedCall c;
-    c.op = EDrawOp::DrawLine;
-    c.color = color;
+    RecordedCall& c = Record(calls, EDrawOp::DrawLine, color, blend);
     c.x1 = x1;
     c.y1 = y1;
     c.x2 = x2;
     c.y2 = y2;
     c.thickness = thickness;
-    c.blend = blend;
-    calls.push_back(std::move(c));
 }
 
 void RecordingBackend::DrawDottedLine(const IColor& color, float x1, float y1, float x2, float y2,
                                       float thickness, float dashLength, const IBlend& blend) {
-    RecordedCall c;
-    c.op = EDrawOp::DrawDottedLine;
-    c.color = color;
+    RecordedCall& c = Record(calls, EDrawOp::DrawDottedLine, color, blend);
     c.x1 = x1;
     c.y1 = y1;
     c.x2 = x2;
     c.y2 = y2;
     c.thickness = thickness;
     c.dashLength = dashLength;
-    c.blend = blend;
-    calls.push_back(std::move(c));
 }
 
 void RecordingBackend::FillCircle(const IColor& color, float cx, float cy, float r, const IBlend& blend) {
-    RecordedCall c;
-    c.op = EDrawOp::FillCircle;
-    c.color = color;
+    RecordedCall& c = Record(calls, EDrawOp::FillCircle, color, blend);
     c.cx = cx;
     c.cy = cy;
     c.r = r;
-    c.blend = blend;
-    calls.push_back(std::move(c));
 }
 
 void RecordingBackend::FillArc(const IColor& color, float cx, float cy, float r, float a1, float a2,
                                const IBlend& blend) {
-    RecordedCall c;
-    c.op = EDrawOp::FillArc;
-    c.color = color;
+    RecordedCall& c = Record(calls, EDrawOp::FillArc, color, blend);
     c.cx = cx;
     c.cy = cy;
     c.r = r;
     c.a1 = a1;
     c.a2 = a2;
-    c.blend = blend;
-    calls.push_back(std::move(c));
 }
 
 void RecordingBackend::DrawText(const IText& text, std::string_view str, const IRECT& bounds, const IBlend& blend,
                                 const LoadedFont*) {
-    RecordedCall c;
-    c.op = EDrawOp::DrawText;
-    c.color = text.mFGColor;
+    RecordedCall& c = Record(calls, EDrawOp::DrawText, text.mFGColor, blend);
     c.rect = bounds;
     c.text = text;
     c.str = std::string(str);
-    c.blend = blend;
-    calls.push_back(std::move(c));
 }
 
 } // namespace iplug::igraphics
