@@ -33,3 +33,15 @@ inline constexpr int32_t noteDistributionTag = 1;
 inline constexpr int32_t octaveMagnitudesTag = 2;
 
 static_assert(std::is_trivially_copyable_v<OctavePacket>);
+
+// Musical estimates for the editor's readouts, sent by the estimates job.
+// Value 0 = estimated reference A in Hz (0: none), 1 = its confidence 0..1,
+// 2 = chord root pitch class (0 = C; -1: no chord), 3 = chord quality (index
+// into the estimator's quality list; -1: no chord), 4 = chord bass pitch
+// class, 5 = key tonic pitch class (-1: none), 6 = key mode (0 major,
+// 1 minor), 7 = key strength 0..1, 8..115 = each bin's deviation in cents
+// from its equal-tempered note at the tuning in force (octave 0 first, as in
+// binMagnitudes; NaN where the bin is not measured reliably).
+using EstimatePacket = MeterPacket<116>;
+inline constexpr int32_t estimatesTag = 3;
+inline constexpr int estimateCentsOffset = 8;
