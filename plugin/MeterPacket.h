@@ -36,8 +36,9 @@ static_assert(std::is_trivially_copyable_v<OctavePacket>);
 
 // Musical estimates for the editor's readouts, sent by the estimates job.
 // Value 0 = estimated reference A in Hz (0: none), 1 = its confidence 0..1,
-// 2 = chord root pitch class (0 = C; -1: no chord), 3 = chord quality (index
-// into the estimator's quality list; -1: no chord), 4 = chord bass pitch
+// 2 = chord root pitch class (0 = C; -1: no chord), 3 = chord quality (0 maj,
+// 1 min, 2 dim, 3 aug, 4 sus2, 5 sus4, 6 dominant 7th, 7 maj7, 8 min7,
+// 9 half-diminished 7th, 10 diminished 7th; -1: no chord), 4 = chord bass pitch
 // class, 5 = key tonic pitch class (-1: none), 6 = key mode (0 major,
 // 1 minor), 7 = key strength 0..1, 8..115 = each bin's deviation in cents
 // from its equal-tempered note at the tuning in force (octave 0 first, as in
