@@ -19,7 +19,7 @@
 #if SPECTRINE_BENCH_WINDOW
 #include "platform/graphics/XlibPresenter.h"
 #endif
-#include "plugin/MeterPacket.h"
+#include "protocol/MeterPacket.h"
 #include "resources/fonts/EmbeddedResources.h"
 
 #include <benchmark/benchmark.h>
