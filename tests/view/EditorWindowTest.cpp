@@ -5,7 +5,7 @@
 // displays through the idle callback, now on the run loop: a processor that
 // sends no packets fails it.
 #include "platform/framework/IControlMessageReceiver.h"
-#include "platform/framework/IPlugVST3.h"
+#include "platform/framework/IPlugBase.h"
 #include "platform/graphics/FrameImage.h"
 #include "platform/graphics/IEditOverlayControl.h"
 #include "platform/graphics/IGraphics.h"
@@ -255,7 +255,7 @@ protected:
     RunLoop runLoop;
     Frame frame{&runLoop};
     std::unique_ptr<Instance> instance;
-    iplug::IPlugVST3* plugin = nullptr;
+    iplug::IPlugBase* plugin = nullptr;
     IPlugView* view = nullptr;
     PlugView* plug = nullptr;
     int baselineSockets = 0;
