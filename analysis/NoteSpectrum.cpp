@@ -1,0 +1,96 @@
+#include "analysis/NoteSpectrum.h"
+
+#include <cmath>
+
+namespace Analysis {
+
+namespace {
+
+// Upper partials 2..8: distance in semitones and the share of the lower
+// note's magnitude taken away there. The shares lie above 1/k, the level of
+// a partial falling like a sawtooth's, and below what most instruments'
+// strongest partials reach relative to the fundamental.
+struct Partial {
+    int semitones;
+    double share;
+    bool inharmonic;  // off equal temperament by more than a cent or so
+};
+constexpr Partial partials[] = {
+    {12, 0.6, false}, {19, 0.45, true}, {24, 0.35, false}, {28, 0.3, true},
+    {31, 0.25, true}, {34, 0.2, true},  {36, 0.15, false},
+};
+
+constexpr double overMedian = 10.0;
+constexpr double belowPeak = 1e-3;  // 60 dB
+constexpr double absoluteFloor = 1e-7;
+constexpr double skirtShare = 0.25;
+constexpr double bassShare = 0.2;
+
+} // namespace
+
+void NoteSpectrum::analyse(const double (&m)[noteCount]) noexcept {
+    peak = 0.0;
+    for (double x : m)
+        if (x > peak) peak = x;  // NaN never wins
+
+    double median[octaveCount];
+    for (int o = 0; o < octaveCount; ++o) {
+        double sorted[binsPerOctave];
+        for (int b = 0; b < binsPerOctave; ++b) {
+            const double x = m[noteOf(o, b)];
+            sorted[b] = x > 0.0 ? x : 0.0;
+        }
+        for (int i = 1; i < binsPerOctave; ++i)
+            for (int j = i; j > 0 && sorted[j - 1] > sorted[j]; --j) {
+                const double t = sorted[j - 1];
+                sorted[j - 1] = sorted[j];
+                sorted[j] = t;
+            }
+        median[o] = 0.5 * (sorted[5] + sorted[6]);
+    }
+
+    const double floor = peak * belowPeak > absoluteFloor ? peak * belowPeak : absoluteFloor;
+    for (int n = 0; n < noteCount; ++n) {
+        const double x = m[n];
+        const double left = n > 0 ? m[n - 1] : 0.0;
+        const double right = n + 1 < noteCount ? m[n + 1] : 0.0;
+        const double neighbour = left > right ? left : right;
+        salient[n] = x > floor && x >= overMedian * median[octaveOf(n)] && !(x < skirtShare * neighbour);
+        residual[n] = salient[n] ? x : 0.0;
+        inharmonicPartial[n] = false;
+    }
+
+    // Lowest first: a note's partials are taken from what its own lower
+    // notes left of it.
+    for (int n = 0; n < noteCount; ++n) {
+        const double r = residual[n];
+        if (!(r > 0.0)) continue;
+        for (const Partial& p : partials) {
+            const int k = n + p.semitones;
+            if (k >= noteCount) break;
+            if (p.inharmonic && salient[k] && m[k] < m[n]) inharmonicPartial[k] = true;
+            const double left = residual[k] - p.share * r;
+            residual[k] = left > 0.0 ? left : 0.0;
+        }
+    }
+
+    double largest = 0.0;
+    for (double r : residual)
+        if (r > largest) largest = r;
+    bassNote = -1;
+    for (int n = 0; n < noteCount && largest > 0.0; ++n)
+        if (residual[n] >= bassShare * largest) {
+            bassNote = n;
+            break;
+        }
+}
+
+void NoteSpectrum::chroma(double (&out)[pitchClassCount]) const noexcept {
+    for (double& c : out) c = 0.0;
+    constexpr int lowest = 12;   // C2
+    constexpr int highest = 96;  // up to B8
+    for (int n = lowest; n < highest; ++n)
+        if (residual[n] > 0.0) out[n % pitchClassCount] += std::sqrt(residual[n]);
+}
+
+} // namespace Analysis
