@@ -6,7 +6,7 @@
 #include "editor/IOctaveMagnitudes.h"
 #include "platform/graphics/ICaptionControl.h"
 #include "platform/graphics/ITextControl.h"
-#include "plugin/MeterPacket.h"
+#include "protocol/MeterPacket.h"
 
 #include <string>
 

@@ -27,7 +27,7 @@
 #include "engine/ScheduleElement.h"
 #include "platform/framework/Config.h"
 #include "platform/framework/IPlugVST3.h"
-#include "plugin/MeterPacket.h"
+#include "protocol/MeterPacket.h"
 #include "plugin/PacketQueue.h"
 #include "plugin/PeriodicWorker.h"
 

@@ -78,6 +78,34 @@ TEST(AudioPath, SeveralTuningChangesCauseOneRebuildAtTheNextBlock)
     EXPECT_NEAR(s.engine.binFrequencies[5][9], 415.0, 1e-9);
 }
 
+// Hosts resend the automation value in force before every block; only a
+// value that differs may cost a rebuild. Mono and stereo, 64 and 32 bits.
+TEST(AudioPath, ATuningResentEveryBlockRebuildsOnlyWhenItChanges)
+{
+    Spectrine s;
+    StartQuiet(s, 48000, 256);
+    Blocks b(256);
+    std::vector<float> f(256, 0.25f);
+    float* fp[2] = {f.data(), f.data()};
+    const uint64_t start = s.engine.kernelRebuildCount();
+    auto blocksWith = [&](double hz) {
+        for (int i = 0; i < 20; ++i) {
+            SetPlain(s, kTuning, hz);
+            if (i % 2 == 0)
+                b.Process(s, 1 + i % 4 / 2, 256);
+            else
+                s.ProcessBuffers(fp, 2, fp, 2, 256);
+        }
+    };
+    blocksWith(440.0); // the value in force since the reset
+    EXPECT_EQ(s.engine.kernelRebuildCount() - start, 1u); // the reset's own rebuild
+    blocksWith(452.5);
+    EXPECT_EQ(s.engine.kernelRebuildCount() - start, 2u);
+    EXPECT_NEAR(s.engine.binFrequencies[5][9], 452.5, 1e-9);
+    blocksWith(440.0);
+    EXPECT_EQ(s.engine.kernelRebuildCount() - start, 3u);
+}
+
 TEST(AudioPath, AnalysesTheSelectedChannelOnly)
 {
     // Channel 0 silent, channel 1 a tone; each instance analyses one of them.

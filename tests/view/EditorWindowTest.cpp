@@ -14,7 +14,7 @@
 #include "platform/vst3/PlugView.h"
 #include "platform/vst3/PluginInstance.h"
 #include "platform/vst3/abi/IPlugViewContentScaleSupport.h"
-#include "plugin/MeterPacket.h"
+#include "protocol/MeterPacket.h"
 #include "tests/view/ViewHost.h"
 #include "tests/view/Xvfb.h"
 
