@@ -77,4 +77,21 @@ inline void octaveDeviations(const double (&newer)[12][2], const double (&older)
     }
 }
 
+// How strongly a bin's kernel sees a steady partial `cents` away from the
+// bin's centre (1 at the centre): the transform of the frame is weighted by
+// the Hann window twice (frame and kernel), so the response is that of a
+// cos^4 window of the frame's 512 samples, Delta = 512 nominalCycles
+// (2^(cents/1200) - 1) transform bins off its peak. Kept above 0.005 so
+// that a partial near the response's first null is not blown up beyond its
+// true level.
+inline double kernelResponse(double cents, double nominalCycles) noexcept {
+    const auto sinc = [](double x) { return std::fabs(x) < 1e-9 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x); };
+    const double delta = 512.0 * nominalCycles * (std::exp2(cents / 1200.0) - 1.0);
+    const double w = (0.375 * sinc(delta) + 0.25 * (sinc(delta - 1.0) + sinc(delta + 1.0)) +
+                      0.0625 * (sinc(delta - 2.0) + sinc(delta + 2.0))) /
+                     0.375;
+    const double r = std::fabs(w);
+    return r > 0.005 ? (r < 1.0 ? r : 1.0) : 0.005;
+}
+
 } // namespace Analysis

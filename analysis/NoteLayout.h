@@ -21,9 +21,12 @@ constexpr int binOf(int note) noexcept { return note % binsPerOctave; }
 // The estimators' input, once per 20 ms job: each bin's linear magnitude and
 // its measured deviation in cents from its equal-tempered note at the tuning
 // in force (NaN where it was not measured), both in note order.
+// nominalCycles: each semitone's equal-tempered frequency over its
+// octave's rate (the same in every octave), 0 when unknown.
 struct NoteFrame {
     double magnitudes[noteCount] = {};
     double cents[noteCount] = {};
+    double nominalCycles[binsPerOctave] = {};
 };
 
 } // namespace Analysis

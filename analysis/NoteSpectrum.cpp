@@ -68,7 +68,13 @@ void NoteSpectrum::analyse(const double (&m)[noteCount]) noexcept {
         for (const Partial& p : partials) {
             const int k = n + p.semitones;
             if (k >= noteCount) break;
-            if (p.inharmonic && salient[k] && m[k] < m[n]) inharmonicPartial[k] = true;
+            // A semitone either way: the lower note's peak may sit in the
+            // neighbouring bin when the input lies near a quarter tone off.
+            // Its level says little: the kernels hardly see a partial that
+            // far from their centre, so the partial may look the stronger.
+            if (p.inharmonic)
+                for (int d = -1; d <= 1; ++d)
+                    if (k + d < noteCount && salient[k + d]) inharmonicPartial[k + d] = true;
             const double left = residual[k] - p.share * r;
             residual[k] = left > 0.0 ? left : 0.0;
         }

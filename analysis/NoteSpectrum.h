@@ -8,8 +8,9 @@
 //    harmonic's major third, ...), lowest note first, so that a minor
 //    chord's roots do not add a major third and a triad's notes do not add
 //    sevenths;
-//  - partial flags: salient notes that sit at an inharmonic distance from
-//    a stronger lower note (3rd, 5th, 6th, 7th harmonic), whose pitch is off
+//  - partial flags: salient notes that sit at an inharmonic distance (give
+//    or take a semitone) from a lower salient note (3rd, 5th, 6th, 7th
+//    harmonic), whose pitch is off
 //    equal temperament by the harmonic series itself and so misleads a
 //    tuning estimate.
 // Allocation-free; the object is a scratch area for one thread.

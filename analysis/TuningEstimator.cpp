@@ -1,5 +1,7 @@
 #include "analysis/TuningEstimator.h"
 
+#include "analysis/BinFrequency.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -13,6 +15,8 @@ constexpr double cellCents = 0.5;
 constexpr double fullEvidence = 20.0;
 constexpr int smoothCells = 8;   // +-4 cents
 constexpr int windowCells = 20;  // +-10 cents
+// Notes below this share of the loudest true level do not vote.
+constexpr double minimumShare = 0.01;
 
 double wrapSemitone(double cents) noexcept { return cents - 100.0 * std::floor((cents + 50.0) / 100.0); }
 
@@ -33,13 +37,25 @@ void TuningEstimator::update(const NoteFrame& frame, const NoteSpectrum& spectru
         for (double& h : mHistogram) h *= mDecay;
     if (tuningHz > 0.0 && spectrum.peak > 0.0) {
         const double tuningCents = 1200.0 * std::log2(tuningHz / 440.0);
+        // The partials' true levels: a partial a quarter tone off its bin's
+        // centre is seen by the kernel at a small fraction of its level, and
+        // the raw level would favour the notes nearest the tuning in force.
+        double level[noteCount];
+        double loudest = 0.0;
         for (int n = 0; n < noteCount; ++n) {
+            level[n] = 0.0;
             const double c = frame.cents[n];
             if (std::isnan(c) || !spectrum.salient[n] || spectrum.inharmonicPartial[n]) continue;
             const double m = frame.magnitudes[n];
             if ((n > 0 && frame.magnitudes[n - 1] > m) || (n + 1 < noteCount && frame.magnitudes[n + 1] > m))
                 continue;
-            const double weight = std::sqrt(m / spectrum.peak);
+            level[n] = m / kernelResponse(c, frame.nominalCycles[binOf(n)]);
+            if (level[n] > loudest) loudest = level[n];
+        }
+        for (int n = 0; n < noteCount; ++n) {
+            if (!(level[n] >= minimumShare * loudest) || !(level[n] > 0.0)) continue;
+            const double c = frame.cents[n];
+            const double weight = std::sqrt(level[n] / loudest);
             // Position in cells, 0..cells, split between its two cells.
             const double at = (wrapSemitone(c + tuningCents) + 50.0) / cellCents;
             const double below = std::floor(at);

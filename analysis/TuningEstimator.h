@@ -5,9 +5,10 @@
 // Each trusted deviation (a salient local peak that is no inharmonic
 // partial of a lower note) is turned into the input's offset from
 // equal temperament at A = 440 Hz, taken modulo a semitone (a recording at
-// A = 415 is one at 440 played a semitone lower), and added, weighted by the
-// square root of its level relative to the frame's loudest note, into a
-// circular histogram of half-cent cells. The histogram forgets with the
+// A = 415 is one at 440 played a semitone lower), and added into a
+// circular histogram of half-cent cells, weighted by the square root of its
+// true level (the level seen, divided by the kernel's response at that
+// deviation) relative to the frame's loudest. The histogram forgets with the
 // stated time constant (none when it is 0). The estimate is the circular mean
 // of the cells within 10 cents of the histogram's smoothed peak, so a few
 // outlying notes (an instrument's own out-of-tune samples, leftover
