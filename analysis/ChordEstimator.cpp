@@ -62,16 +62,17 @@ void ChordEstimator::reset() noexcept {
 
 void ChordEstimator::update(const NoteSpectrum& spectrum) noexcept {
     Chord found;
+    double score = 0.0;
     if (spectrum.peak >= silenceLevel) {
         double chroma[pitchClassCount];
         spectrum.chroma(chroma);
-        found = classify(chroma, spectrum.bassNote >= 0 ? spectrum.bassNote % pitchClassCount : -1);
+        found = classify(chroma, spectrum.bassNote >= 0 ? spectrum.bassNote % pitchClassCount : -1, &score);
     }
     if (found == mCurrent) {
         mCandidate = found;
         return;
     }
-    if (found == mCandidate) mCurrent = found;
+    if (found == mCandidate || (!found.none() && score >= clearScore)) mCurrent = found;
     mCandidate = found;
 }
 

@@ -14,7 +14,8 @@
 //
 // update() follows the frames with a little hysteresis: a different result
 // must come twice in a row (two jobs, 40 ms) before it replaces the shown
-// chord, so a frame in the middle of a change does not flash a third chord.
+// chord, so a frame in the middle of a change does not flash a third chord,
+// unless it scores clearScore or more (nothing in between sounds so clean).
 // Allocation-free; one thread.
 
 #include "analysis/MusicalNames.h"
@@ -25,6 +26,7 @@ namespace Analysis {
 class ChordEstimator {
 public:
     static constexpr double minimumScore = 0.85;
+    static constexpr double clearScore = 0.95;
     // Loudest magnitude below which nothing counts as sounding (a sine of
     // amplitude 1 gives 4.23; this is about -92 dB).
     static constexpr double silenceLevel = 1e-4;

@@ -60,10 +60,12 @@ void NoteSpectrum::analyse(const double (&m)[noteCount]) noexcept {
         inharmonicPartial[n] = false;
     }
 
-    // Lowest first: a note's partials are taken from what its own lower
-    // notes left of it.
+    // The flags come from the notes that are no partial of a lower note
+    // themselves: every partial taken away, lowest note first.
+    double fundamentals[noteCount];
+    for (int n = 0; n < noteCount; ++n) fundamentals[n] = residual[n];
     for (int n = 0; n < noteCount; ++n) {
-        const double r = residual[n];
+        const double r = fundamentals[n];
         if (!(r > 0.0)) continue;
         for (const Partial& p : partials) {
             const int k = n + p.semitones;
@@ -75,6 +77,24 @@ void NoteSpectrum::analyse(const double (&m)[noteCount]) noexcept {
             if (p.inharmonic)
                 for (int d = -1; d <= 1; ++d)
                     if (k + d < noteCount && salient[k + d]) inharmonicPartial[k + d] = true;
+            const double left = fundamentals[k] - p.share * r;
+            fundamentals[k] = left > 0.0 ? left : 0.0;
+        }
+    }
+
+    // Lowest first: a note's partials are taken from what its own lower
+    // notes left of it.
+    for (int n = 0; n < noteCount; ++n) {
+        const double r = residual[n];
+        if (!(r > 0.0)) continue;
+        for (const Partial& p : partials) {
+            const int k = n + p.semitones;
+            if (k >= noteCount) break;
+            // Octave partials stay: they add to their note's own pitch class,
+            // and in the higher octaves, whose frames are short, they bring a
+            // new chord's pitch classes in long before the low octaves'
+            // frames have taken in its fundamentals.
+            if (!p.inharmonic) continue;
             const double left = residual[k] - p.share * r;
             residual[k] = left > 0.0 ? left : 0.0;
         }
@@ -95,8 +115,15 @@ void NoteSpectrum::chroma(double (&out)[pitchClassCount]) const noexcept {
     for (double& c : out) c = 0.0;
     constexpr int lowest = 12;   // C2
     constexpr int highest = 96;  // up to B8
+    // The octaves below C5 weigh half as much per octave down: their frames
+    // are twice as long each (0.37 s for C4..B4), so they still hold the
+    // last chord well after the higher octaves hold the new one.
     for (int n = lowest; n < highest; ++n)
-        if (residual[n] > 0.0) out[n % pitchClassCount] += std::sqrt(residual[n]);
+        if (residual[n] > 0.0) {
+            const int below = 4 - n / binsPerOctave;  // octaves below C5 (note 48)
+            const double weight = below > 0 ? std::ldexp(1.0, -below) : 1.0;
+            out[n % pitchClassCount] += weight * std::sqrt(residual[n]);
+        }
 }
 
 } // namespace Analysis

@@ -3,9 +3,9 @@
 // tuning estimators need it:
 //  - salient notes: bins well above the other bins of their octave, within
 //    60 dB of the loudest, and not a neighbour's skirt;
-//  - the residual: the salient magnitudes with the expected upper partials
-//    of every lower salient note taken away (octaves, twelfth, fifth
-//    harmonic's major third, ...), lowest note first, so that a minor
+//  - the residual: the salient magnitudes with the expected inharmonic
+//    upper partials of every lower salient note taken away (the twelfth,
+//    the fifth harmonic's major third, ...), lowest note first, so that a minor
 //    chord's roots do not add a major third and a triad's notes do not add
 //    sevenths;
 //  - partial flags: salient notes that sit at an inharmonic distance (give
@@ -35,7 +35,8 @@ public:
 
     // Sum of the residuals of each pitch class over the notes C2..B8,
     // compressed by a square root so that one loud note does not outweigh
-    // the others of a chord.
+    // the others of a chord, and weighted towards the octaves whose frames
+    // are short (half per octave below C5).
     void chroma(double (&out)[pitchClassCount]) const noexcept;
 };
 

@@ -100,6 +100,8 @@ public:
     }
 
     Spectrine& plugin() { return *mPlugin; }
+    // Simulated time: the end of the audio fed so far.
+    double seconds() const { return static_cast<double>(mSamples) / mRate; }
 
     static constexpr int kBlock = 512;
 
