@@ -97,8 +97,11 @@ public:
     // list before the first block. The audio thread's count still follows
     // what blocks connect.
     void OnInputChannelsArranged(int nChans) override;
-    // Audio thread, never blocks.
+    // Audio thread, never blocks. 64-bit and 32-bit host blocks; either is
+    // passed through as the host's own bytes, and only the analysed channel
+    // is read as doubles.
     void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
+    void ProcessFloatBlock(float** inputs, float** outputs, int nFrames) override;
     // Set-up thread, never while a block is processed; blocks while running
     // jobs finish. Throws std::system_error when a worker thread cannot be
     // started (the workers started before it keep running).
@@ -232,4 +235,6 @@ private:
     // Set-up thread, workers stopped: every cent NaN, pairs due at once.
     void ClearCents() noexcept;
     void StopWorkers();
+    template <typename Sample>
+    void ProcessSamples(Sample** inputs, Sample** outputs, int nFrames) noexcept;
 };
