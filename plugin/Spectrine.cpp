@@ -20,7 +20,7 @@ namespace {
 // Hands one popped packet to the editor control of its tag (dropped by the
 // framework when no editor is open).
 template <typename Packet>
-void Send(iplug::IPlugVST3& plugin, const Packet& packet)
+void Send(iplug::IPlugBase& plugin, const Packet& packet)
 {
     plugin.SendControlMsgFromDelegate(packet.controlTag, 0, static_cast<int>(sizeof(Packet)), &packet);
 }
@@ -39,7 +39,7 @@ void StampHeader(Packet& packet, int32_t tag) noexcept
 // declaration order: input copy, engine, queues and packets, reset lock; the
 // copies start at -120, 0, 440 and channel 0.
 Spectrine::Spectrine()
-    : iplug::IPlugVST3(kSpectrineConfig)
+    : iplug::IPlugBase(kSpectrineConfig)
 {
     ClearCents();
     DefineParameters();

@@ -29,7 +29,7 @@
 #include "engine/ScheduleElement.h"
 #include "identity/SpectrineIdentity.h"
 #include "platform/framework/Config.h"
-#include "platform/framework/IPlugVST3.h"
+#include "platform/framework/IPlugBase.h"
 #include "protocol/MeterPacket.h"
 #include "plugin/PacketQueue.h"
 #include "plugin/PeriodicWorker.h"
@@ -70,7 +70,7 @@ inline constexpr iplug::Config kSpectrineConfig{
     .bundleID = "",
 };
 
-class Spectrine : public iplug::IPlugVST3 {
+class Spectrine : public iplug::IPlugBase {
 public:
     static constexpr int kOctaves = Cqt::octaveCount;
     static constexpr int kBins = Cqt::binsPerOctave;

@@ -112,7 +112,7 @@ TEST_P(HostileSetup, PassesThroughAndAnalysesOrStaysQuiet)
     s.SetActive(true);
     EXPECT_LE(ThreadCount(), threadsBefore + 11);
 
-    const int block = std::min(std::max(h.block, 1), iplug::IPlugVST3::kMaxBlockSize);
+    const int block = std::min(std::max(h.block, 1), iplug::IPlugBase::kMaxBlockSize);
     const int longest = 2 * block;
     Blocks blocks(longest);
     Sine left{440.0, h.rate}, right{1000.0, h.rate};
