@@ -40,6 +40,13 @@ void IGraphics::SetScale(float scale) {
     const float clamped = std::clamp(scale, kMinScale, kMaxScale);
     if (clamped == mScale) return;
     mScale = clamped;
+    mStaticLayerBackend = nullptr;
+    SetAllControlsDirty();
+}
+
+void IGraphics::SetStaticLayerEnabled(bool enabled) {
+    mStaticLayerEnabled = enabled;
+    mStaticLayerBackend = nullptr;
     SetAllControlsDirty();
 }
 
@@ -50,6 +57,8 @@ bool IGraphics::LoadFont(std::string_view fontID, std::string_view fileName) {
     if (!mResources || fontID.empty() || fileName.empty()) return false;
     const auto bytes = mResources->FindResource(UpperCased(fileName), "TTF");
     if (bytes.empty()) return false;
+    // Texts already in the static layer may change face.
+    mStaticLayerBackend = nullptr;
     return mFonts->Load(fontID, bytes);
 }
 
@@ -62,7 +71,7 @@ IControl* IGraphics::AttachControl(IControl* control, int tag) {
     if (tag != kNoTag && GetControlWithTag(tag))
         throw std::invalid_argument("AttachControl: tag " + std::to_string(tag) + " is already in use");
     owned->OnAttached(*this, tag);
-    owned->SetDirty(false);
+    owned->SetStaticDirty();
     mControls.push_back(std::move(owned));
     return mControls.back().get();
 }
@@ -71,6 +80,7 @@ IPanelControl* IGraphics::AttachPanelBackground(const IColor& color) {
     mBackground = std::make_unique<IPanelControl>(GetBounds(), color);
     mBackground->OnAttached(*this, kNoTag);
     // The panel lies beneath everything; whatever it covers is redrawn.
+    mStaticLayerBackend = nullptr;
     SetAllControlsDirty();
     return mBackground.get();
 }
@@ -82,6 +92,7 @@ ICornerResizerControl* IGraphics::AttachCornerResizer(EUIResizerMode sizeMode, b
     mLayoutOnResize = layoutOnResize;
     mCornerResizer = std::make_unique<ICornerResizerControl>(GetBounds(), size, color, mouseOverColor, dragColor);
     mCornerResizer->OnAttached(*this, kNoTag);
+    mStaticLayerBackend = nullptr;
     return mCornerResizer.get();
 }
 
@@ -111,6 +122,7 @@ void IGraphics::RemoveAllControls() {
     mControls.clear();
     mBackground.reset();
     mCornerResizer.reset();
+    mStaticLayerBackend = nullptr;
 }
 
 void IGraphics::ReceiveControlMsg(int ctrlTag, int msgTag, int dataSize, const void* data) {
@@ -153,7 +165,139 @@ void IGraphics::DrawControl(IControl& control, const IRECT& region, bool clipped
     if (!control.IsHidden() && (!clipped || control.GetRECT().Intersects(region))) control.Draw(*this);
 }
 
+template <class F>
+void IGraphics::ForEachInOrder(F&& f) {
+    if (mBackground) f(static_cast<IControl&>(*mBackground));
+    for (auto& c : mControls) f(*c);
+    if (mCornerResizer) f(static_cast<IControl&>(*mCornerResizer));
+}
+
+bool IGraphics::UsesStaticLayer() const {
+    if (!mStaticLayerEnabled || !mBackend || !mBackend->SupportsStaticLayer()) return false;
+    return std::any_of(mControls.begin(), mControls.end(),
+                       [](const auto& c) { return c->HasMovingPart() && !c->IsHidden(); });
+}
+
+void IGraphics::DrawOverStaticLayer(bool onlyDirty) {
+    // Where each control goes: into the layer (Static; a split control's
+    // static part), or into every frame (a split control's moving part;
+    // Over: the whole of a control over an earlier moving part, whose
+    // picture the layer cannot hold beneath that part).
+    enum class Role { Hidden, Static, Split, Over };
+    struct Entry {
+        IControl* control;
+        Role role;
+    };
+    std::vector<Entry> order;
+    order.reserve(mControls.size() + 2);
+    {
+        std::vector<IRECT> moving;
+        ForEachInOrder([&](IControl& c) {
+            Role role = Role::Hidden;
+            if (!c.IsHidden()) {
+                const IRECT& r = c.GetRECT();
+                const bool over =
+                    std::any_of(moving.begin(), moving.end(), [&r](const IRECT& m) { return m.Intersects(r); });
+                role = over ? Role::Over : c.HasMovingPart() ? Role::Split : Role::Static;
+                if (role != Role::Static) moving.push_back(r);
+            }
+            order.push_back({&c, role});
+        });
+    }
+
+    bool layerStale = mStaticLayerBackend != mBackend || mStaticLayerSerial == 0 ||
+                      mBackend->StaticLayerSerial() != mStaticLayerSerial;
+    bool framePending = false;
+    for (const Entry& e : order) {
+        // Shown, hidden or moved (IsStaticDirty) changes what the layer holds
+        // whatever the role.
+        layerStale |= e.control->IsStaticDirty();
+        if (e.role == Role::Static) layerStale |= e.control->IsDirty();
+        if (e.role == Role::Split || e.role == Role::Over) framePending |= e.control->IsDirty();
+    }
+    if (onlyDirty && !layerStale && !framePending) {
+        for (const Entry& e : order) e.control->SetClean();
+        return;
+    }
+
+    FrameInfo frame;
+    frame.pixelWidth = WindowWidth();
+    frame.pixelHeight = WindowHeight();
+    frame.scale = mScale;
+    if (layerStale) {
+        mBackend->BeginStaticLayer(frame);
+        for (const Entry& e : order) {
+            e.control->mStaticDirty = false;
+            if (e.role == Role::Static) {
+                e.control->SetClean();
+                e.control->Draw(*this);
+            } else if (e.role == Role::Split) {
+                e.control->DrawStatic(*this);
+            }
+        }
+        mBackend->EndStaticLayer();
+        mStaticLayerBackend = mBackend;
+        mStaticLayerSerial = mBackend->StaticLayerSerial();
+        ++mStaticLayerDraws;
+        if (mStaticLayerSerial == 0) {
+            // The back end could not keep a layer (no memory for the image):
+            // this frame is drawn in full, and the next tries again.
+            mStaticLayerBackend = nullptr;
+            DrawFull(false);
+            return;
+        }
+    }
+
+    frame.overStaticLayer = true;
+    mBackend->BeginFrame(frame);
+    for (const Entry& e : order) {
+        if (e.role == Role::Static) continue;
+        e.control->SetClean();
+        if (e.role == Role::Split) e.control->DrawMoving(*this);
+        if (e.role == Role::Over) e.control->Draw(*this);
+    }
+
+    // Seams: where a control drawn every frame shares output pixels (not base
+    // area) with a static part drawn after it, only a full drawing in order
+    // gives those pixels; they are redrawn so, clipped, after the moving parts.
+    const double s = mScale;
+    const auto pixels = [s](const IRECT& r) {
+        return IRECT(float(std::floor(r.L * s)), float(std::floor(r.T * s)), float(std::ceil(r.R * s)),
+                     float(std::ceil(r.B * s)));
+    };
+    std::vector<IRECT> seams;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (order[i].role != Role::Split && order[i].role != Role::Over) continue;
+        const IRECT mine = pixels(order[i].control->GetRECT());
+        for (std::size_t j = i + 1; j < order.size(); ++j) {
+            if (order[j].role != Role::Static && order[j].role != Role::Split) continue;
+            const IRECT shared = mine.Intersect(pixels(order[j].control->GetRECT()));
+            if (!shared.Empty() && std::find(seams.begin(), seams.end(), shared) == seams.end())
+                seams.push_back(shared);
+        }
+    }
+    for (const IRECT& seam : seams) {
+        // Inset a little, so that rounding out in the back end gives back
+        // exactly these pixels.
+        constexpr float inset = 0.01f;
+        const IRECT region(float((seam.L + inset) / s), float((seam.T + inset) / s), float((seam.R - inset) / s),
+                           float((seam.B - inset) / s));
+        mBackend->BeginRedraw(region);
+        for (const Entry& e : order)
+            if (e.role != Role::Hidden && pixels(e.control->GetRECT()).Intersects(seam)) e.control->Draw(*this);
+        mBackend->EndRedraw();
+    }
+    mBackend->EndFrame();
+}
+
 void IGraphics::Draw(bool onlyDirty) {
+    if (UsesStaticLayer())
+        DrawOverStaticLayer(onlyDirty);
+    else
+        DrawFull(onlyDirty);
+}
+
+void IGraphics::DrawFull(bool onlyDirty) {
     // The region to redraw: the union of what is dirty, or everything.
     IRECT region = GetBounds();
     if (onlyDirty) {

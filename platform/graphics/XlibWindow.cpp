@@ -128,7 +128,6 @@ struct XlibWindow::Impl {
 
     private:
         Impl& mWindow;
-        FrameInfo mFrame;
         bool mInFrame = false;
     };
 
@@ -163,7 +162,7 @@ struct XlibWindow::Impl {
     bool Open(unsigned long parent, IGraphics& g, const char* displayName);
     void Close();
     void EnsureBackBuffer(int w, int h);
-    void CopyToWindow(double x, double y, double w, double h);
+    void CopyToWindow(const std::vector<PixelRect>& rects);
     void Handle(XEvent& event);
     void OnButtonPress(const XButtonEvent& e);
     void OnButtonRelease(const XButtonEvent& e);
@@ -178,7 +177,6 @@ void XlibWindow::Impl::Backend::BeginFrame(const FrameInfo& frame) {
     EndFrame();
     mWindow.EnsureBackBuffer(frame.pixelWidth, frame.pixelHeight);
     SetSurface(mWindow.backBuffer);
-    mFrame = frame;
     mInFrame = mWindow.backBuffer != nullptr;
     CairoBackend::BeginFrame(frame);
 }
@@ -187,14 +185,9 @@ void XlibWindow::Impl::Backend::EndFrame() {
     CairoBackend::EndFrame();
     if (!mInFrame) return;
     mInFrame = false;
-    if (mFrame.clipped) {
-        const double s = mFrame.scale;
-        const double l = std::floor(mFrame.clip.L * s), t = std::floor(mFrame.clip.T * s);
-        const double r = std::ceil(mFrame.clip.R * s), b = std::ceil(mFrame.clip.B * s);
-        mWindow.CopyToWindow(l, t, r - l, b - t);
-    } else {
-        mWindow.CopyToWindow(0, 0, mFrame.pixelWidth, mFrame.pixelHeight);
-    }
+    // Only what the frame changed: its clip, or over the static layer the
+    // moving parts' pixels.
+    mWindow.CopyToWindow(LastChanges());
 }
 
 bool XlibWindow::Impl::Open(unsigned long parent, IGraphics& g, const char* displayName) {
@@ -297,6 +290,8 @@ void XlibWindow::Impl::Close() {
 void XlibWindow::Impl::EnsureBackBuffer(int w, int h) {
     if (!windowSurface || w <= 0 || h <= 0) return;
     if (backBuffer && backWidth == w && backHeight == h) return;
+    // A new buffer holds nothing of the last frame, even at the old address.
+    backend.SetSurface(nullptr);
     if (backBuffer) cairo_surface_destroy(backBuffer);
     backWidth = w;
     backHeight = h;
@@ -309,12 +304,13 @@ void XlibWindow::Impl::EnsureBackBuffer(int w, int h) {
     }
 }
 
-void XlibWindow::Impl::CopyToWindow(double x, double y, double w, double h) {
-    if (!Drawable() || !backBuffer || !windowSurface || w <= 0 || h <= 0) return;
+void XlibWindow::Impl::CopyToWindow(const std::vector<PixelRect>& rects) {
+    if (!Drawable() || !backBuffer || !windowSurface || rects.empty()) return;
     cairo_t* cr = cairo_create(windowSurface);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(cr, backBuffer, 0, 0);
-    cairo_rectangle(cr, x, y, w, h);
+    for (const PixelRect& r : rects)
+        if (!r.Empty()) cairo_rectangle(cr, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
     cairo_fill(cr);
     cairo_destroy(cr);
     cairo_surface_flush(windowSurface);
@@ -335,7 +331,9 @@ void XlibWindow::Impl::Handle(XEvent& event) {
     if (event.xany.window != window) return;
     switch (event.type) {
     case Expose:
-        if (backBuffer) CopyToWindow(event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height);
+        if (backBuffer)
+            CopyToWindow({PixelRect{event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
+                                    event.xexpose.y + event.xexpose.height}});
         else if (graphics) graphics->SetAllControlsDirty();
         break;
     case ButtonPress: OnButtonPress(event.xbutton); break;
