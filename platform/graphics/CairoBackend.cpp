@@ -5,6 +5,7 @@
 #include "platform/graphics/FontLibrary.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -110,6 +111,14 @@ void CairoBackend::BeginFrame(const FrameInfo& frame) {
                            cairo_surface_status(mStaticLayer) == CAIRO_STATUS_SUCCESS &&
                            cairo_image_surface_get_width(mStaticLayer) == frame.pixelWidth &&
                            cairo_image_surface_get_height(mStaticLayer) == frame.pixelHeight;
+    if (layerFits && frame.clipped) {
+        // Only the layer's change to show; nothing is drawn.
+        if (!mOutputOverLayer) return;
+        const PixelRect changed = ToPixels(frame.clip);
+        RestoreFromLayer(changed);
+        if (!changed.Empty()) mChanges.push_back(changed);
+        return;
+    }
     if (layerFits) {
         // Put back what the last frame over the layer drew; the frame's own
         // primitives then go over the layer's pixels as in a full drawing.
@@ -135,8 +144,7 @@ void CairoBackend::BeginFrame(const FrameInfo& frame) {
         const double r = std::ceil(frame.clip.R * s), b = std::ceil(frame.clip.B * s);
         cairo_rectangle(cr, l, t, r - l, b - t);
         cairo_clip(cr);
-        PixelRect changed{int(std::max(l, 0.0)), int(std::max(t, 0.0)), int(std::min(r, double(whole.x1))),
-                          int(std::min(b, double(whole.y1)))};
+        const PixelRect changed = PixelRect{int(l), int(t), int(r - l), int(b - t)}.Intersect(whole);
         if (!changed.Empty()) mChanges.push_back(changed);
     } else {
         mChanges.push_back(whole);
@@ -175,8 +183,9 @@ void CairoBackend::BeginStaticLayer(const FrameInfo& frame) {
     mOverLayer = false;
     const int w = frame.pixelWidth, h = frame.pixelHeight;
     if (w <= 0 || h <= 0) return;
-    if (!mStaticLayer || cairo_image_surface_get_width(mStaticLayer) != w ||
-        cairo_image_surface_get_height(mStaticLayer) != h) {
+    const bool resized = !mStaticLayer || cairo_image_surface_get_width(mStaticLayer) != w ||
+                         cairo_image_surface_get_height(mStaticLayer) != h;
+    if (resized) {
         if (mStaticLayer) cairo_surface_destroy(mStaticLayer);
         mStaticLayer = nullptr;
         // An image, whatever the output: a window surface copies from it as
@@ -191,6 +200,8 @@ void CairoBackend::BeginStaticLayer(const FrameInfo& frame) {
     mFrame = frame;
     mFrame.clipped = false;
     mFrame.overStaticLayer = false;
+    mLayerChangeKnown = frame.clipped && !resized;
+    mLayerChange = mLayerChangeKnown ? ToPixels(frame.clip) : PixelRect{};
     mContext = cairo_create(mStaticLayer);
     mDrawingLayer = true;
     mPendingClear = true;  // an image of the frame's size
@@ -207,8 +218,27 @@ void CairoBackend::EndStaticLayer() {
     }
     mPendingClear = false;
     cairo_surface_flush(mStaticLayer);
-    ++mLayerSerial;
-    mOutputOverLayer = false;
+    // Unique across back ends: a context that finds the number it recorded
+    // knows the layer is the one it drew, even at a reused address.
+    static std::atomic<unsigned long> nextSerial{1};
+    mLayerSerial = nextSerial.fetch_add(1, std::memory_order_relaxed);
+    // An output that showed the last layer needs only the changed pixels
+    // put back (by the next frame); any other change, all of them.
+    if (mLayerChangeKnown && mOutputOverLayer) {
+        if (!mLayerChange.Empty()) mTouched.push_back(mLayerChange);
+    } else {
+        mOutputOverLayer = false;
+    }
+    mLayerChangeKnown = false;
+}
+
+PixelRect CairoBackend::ToPixels(const IRECT& r) const {
+    if (!Finite({r.L, r.T, r.R, r.B})) return {};
+    const double s = mFrame.scale;
+    const double w = mFrame.pixelWidth, h = mFrame.pixelHeight;
+    const int l = int(std::clamp(std::floor(r.L * s), 0.0, w)), t = int(std::clamp(std::floor(r.T * s), 0.0, h));
+    const int rr = int(std::clamp(std::ceil(r.R * s), 0.0, w)), b = int(std::clamp(std::ceil(r.B * s), 0.0, h));
+    return PixelRect{l, t, rr - l, b - t};
 }
 
 void CairoBackend::BeginRedraw(const IRECT& region) {
@@ -219,12 +249,12 @@ void CairoBackend::BeginRedraw(const IRECT& region) {
     const double l = std::clamp(std::floor(region.L * s), 0.0, w), t = std::clamp(std::floor(region.T * s), 0.0, h);
     const double r = std::clamp(std::ceil(region.R * s), 0.0, w), b = std::clamp(std::ceil(region.B * s), 0.0, h);
     if (!(r > l && b > t)) return;
-    const PixelRect area{int(l), int(t), int(r), int(b)};
+    const PixelRect area{int(l), int(t), int(r - l), int(b - t)};
     // Drawn unclipped into an image of just these pixels, placed by a whole
     // pixel offset: Cairo rasterises each shape there exactly as in the
     // full picture, which a clip would not (antialiased edges along it
     // could differ). The image goes onto the output at EndRedraw.
-    const int aw = area.x1 - area.x0, ah = area.y1 - area.y0;
+    const int aw = area.w, ah = area.h;
     if (!mScratch || cairo_image_surface_get_width(mScratch) != aw || cairo_image_surface_get_height(mScratch) != ah) {
         if (mScratch) cairo_surface_destroy(mScratch);
         mScratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, aw, ah);
@@ -234,7 +264,7 @@ void CairoBackend::BeginRedraw(const IRECT& region) {
             return;
         }
     }
-    cairo_surface_set_device_offset(mScratch, -area.x0, -area.y0);
+    cairo_surface_set_device_offset(mScratch, -area.x, -area.y);
     mRedrawArea = area;
     mFrameContext = mContext;
     mContext = cairo_create(mScratch);
@@ -252,27 +282,7 @@ void CairoBackend::EndRedraw() {
     mContext = mFrameContext;
     mFrameContext = nullptr;
     cairo_surface_flush(mScratch);
-    const PixelRect& a = mRedrawArea;
-    const bool images = cairo_surface_get_type(mSurface) == CAIRO_SURFACE_TYPE_IMAGE &&
-                        cairo_image_surface_get_format(mSurface) == CAIRO_FORMAT_ARGB32;
-    if (images) {
-        cairo_surface_flush(mSurface);
-        unsigned char* dst = cairo_image_surface_get_data(mSurface);
-        const unsigned char* src = cairo_image_surface_get_data(mScratch);
-        const std::size_t dstStride = std::size_t(cairo_image_surface_get_stride(mSurface));
-        const std::size_t srcStride = std::size_t(cairo_image_surface_get_stride(mScratch));
-        for (int y = a.y0; y < a.y1; ++y)
-            std::memcpy(dst + std::size_t(y) * dstStride + std::size_t(a.x0) * 4u,
-                        src + std::size_t(y - a.y0) * srcStride, std::size_t(a.x1 - a.x0) * 4u);
-        cairo_surface_mark_dirty_rectangle(mSurface, a.x0, a.y0, a.x1 - a.x0, a.y1 - a.y0);
-        return;
-    }
-    cairo_t* cr = cairo_create(mSurface);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, mScratch, 0, 0);  // the device offset places it
-    cairo_rectangle(cr, a.x0, a.y0, a.x1 - a.x0, a.y1 - a.y0);
-    cairo_fill(cr);
-    cairo_destroy(cr);
+    CopyOnto(mScratch, mRedrawArea, -mRedrawArea.x, -mRedrawArea.y);
 }
 
 void CairoBackend::Touch(double l, double t, double r, double b, int pad) {
@@ -281,15 +291,12 @@ void CairoBackend::Touch(double l, double t, double r, double b, int pad) {
     const double w = mFrame.pixelWidth, h = mFrame.pixelHeight;
     // Clamped in double: a huge shape must not overflow the conversion.
     const auto toPixel = [](double v, double limit) { return int(std::clamp(v, 0.0, limit)); };
-    PixelRect n{toPixel(std::floor(l * s) - pad, w), toPixel(std::floor(t * s) - pad, h),
-                toPixel(std::ceil(r * s) + pad, w), toPixel(std::ceil(b * s) + pad, h)};
+    const int x0 = toPixel(std::floor(l * s) - pad, w), y0 = toPixel(std::floor(t * s) - pad, h);
+    const PixelRect n{x0, y0, toPixel(std::ceil(r * s) + pad, w) - x0, toPixel(std::ceil(b * s) + pad, h) - y0};
     if (n.Empty()) return;
-    const auto contains = [](const PixelRect& a, const PixelRect& c) {
-        return a.x0 <= c.x0 && a.y0 <= c.y0 && a.x1 >= c.x1 && a.y1 >= c.y1;
-    };
     for (std::size_t i = 0; i < mTouched.size();) {
-        if (contains(mTouched[i], n)) return;
-        if (contains(n, mTouched[i])) {
+        if (mTouched[i].Contains(n)) return;
+        if (n.Contains(mTouched[i])) {
             mTouched[i] = mTouched.back();
             mTouched.pop_back();
         } else {
@@ -299,30 +306,37 @@ void CairoBackend::Touch(double l, double t, double r, double b, int pad) {
     mTouched.push_back(n);
 }
 
-void CairoBackend::RestoreFromLayer(const PixelRect& r) {
+void CairoBackend::RestoreFromLayer(const PixelRect& r) { CopyOnto(mStaticLayer, r, 0, 0); }
+
+void CairoBackend::CopyOnto(cairo_surface_t* source, const PixelRect& r, int sourceX, int sourceY) {
     if (r.Empty()) return;
-    const bool images = cairo_surface_get_type(mSurface) == CAIRO_SURFACE_TYPE_IMAGE &&
-                        cairo_image_surface_get_format(mSurface) == cairo_image_surface_get_format(mStaticLayer) &&
-                        cairo_image_surface_get_width(mSurface) >= r.x1 &&
-                        cairo_image_surface_get_height(mSurface) >= r.y1;
+    double dx = 0.0, dy = 0.0;
+    cairo_surface_get_device_offset(mSurface, &dx, &dy);
+    const bool images = cairo_surface_get_type(mSurface) == CAIRO_SURFACE_TYPE_IMAGE && dx == 0.0 && dy == 0.0 &&
+                        cairo_image_surface_get_format(mSurface) == cairo_image_surface_get_format(source) &&
+                        cairo_image_surface_get_width(mSurface) >= r.x + r.w &&
+                        cairo_image_surface_get_height(mSurface) >= r.y + r.h;
     if (images) {
-        // Same pixel format: a copy row by row is what Cairo would do, only
-        // without its set-up per call.
+        // Same pixel format, same place: a copy row by row is what Cairo
+        // would do, only without its set-up per call.
         cairo_surface_flush(mSurface);
         unsigned char* dst = cairo_image_surface_get_data(mSurface);
-        const unsigned char* src = cairo_image_surface_get_data(mStaticLayer);
+        const unsigned char* src = cairo_image_surface_get_data(source);
         const std::size_t dstStride = std::size_t(cairo_image_surface_get_stride(mSurface));
-        const std::size_t srcStride = std::size_t(cairo_image_surface_get_stride(mStaticLayer));
-        const std::size_t offset = std::size_t(r.x0) * 4u, bytes = std::size_t(r.x1 - r.x0) * 4u;
-        for (int y = r.y0; y < r.y1; ++y)
-            std::memcpy(dst + std::size_t(y) * dstStride + offset, src + std::size_t(y) * srcStride + offset, bytes);
-        cairo_surface_mark_dirty_rectangle(mSurface, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+        const std::size_t srcStride = std::size_t(cairo_image_surface_get_stride(source));
+        const std::size_t bytes = std::size_t(r.w) * 4u;
+        for (int y = r.y; y < r.y + r.h; ++y)
+            std::memcpy(dst + std::size_t(y) * dstStride + std::size_t(r.x) * 4u,
+                        src + std::size_t(y + sourceY) * srcStride + std::size_t(r.x + sourceX) * 4u, bytes);
+        cairo_surface_mark_dirty_rectangle(mSurface, r.x, r.y, r.w, r.h);
         return;
     }
+    // Anything else (another format, a surface placed by an offset, a
+    // window's surface) through Cairo; the source's own offset places it.
     cairo_t* cr = cairo_create(mSurface);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, mStaticLayer, 0, 0);
-    cairo_rectangle(cr, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_rectangle(cr, r.x, r.y, r.w, r.h);
     cairo_fill(cr);
     cairo_destroy(cr);
 }

@@ -21,18 +21,13 @@
 // between frames over the layer.
 
 #include "platform/graphics/IDrawBackend.h"
+#include "platform/graphics/PixelRect.h"
 
 #include <cairo.h>
 
 #include <vector>
 
 namespace iplug::igraphics {
-
-// Whole device pixels: x0 <= x < x1, y0 <= y < y1.
-struct PixelRect {
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool Empty() const { return x1 <= x0 || y1 <= y0; }
-};
 
 class CairoBackend : public IDrawBackend {
 public:
@@ -53,6 +48,7 @@ public:
     void BeginStaticLayer(const FrameInfo& frame) override;
     void EndStaticLayer() override;
     unsigned long StaticLayerSerial() const override { return mStaticLayer ? mLayerSerial : 0; }
+    bool StaticLayerOnOutput() const override { return mOutputOverLayer; }
     void BeginRedraw(const IRECT& region) override;
     void EndRedraw() override;
     // The static layer's image; null before the first.
@@ -83,6 +79,11 @@ private:
     // coordinates; pad in device pixels).
     void Touch(double l, double t, double r, double b, int pad = 1);
     void RestoreFromLayer(const PixelRect& r);
+    // The frame's pixels under r (base coordinates), rounded out, in the output.
+    PixelRect ToPixels(const IRECT& r) const;
+    // Copies r of the output from source, whose pixel (x + sourceX, y +
+    // sourceY) lies under output pixel (x, y).
+    void CopyOnto(cairo_surface_t* source, const PixelRect& r, int sourceX, int sourceY);
 
     cairo_surface_t* mSurface = nullptr;
     cairo_t* mContext = nullptr;
@@ -93,6 +94,8 @@ private:
     cairo_surface_t* mStaticLayer = nullptr;
     unsigned long mLayerSerial = 0;
     bool mDrawingLayer = false;
+    bool mLayerChangeKnown = false;  // the layer being drawn differs only in mLayerChange
+    PixelRect mLayerChange;
     bool mOverLayer = false;      // this frame draws over the layer
     bool mOutputOverLayer = false; // the output is the layer plus mTouched
     bool mInRedraw = false;        // between BeginRedraw and EndRedraw

@@ -41,9 +41,16 @@ public:
     virtual void EndFrame() = 0;
 
     // False: the context draws every frame in full. The layer is drawn like
-    // a full frame (frame.clipped and overStaticLayer are not looked at) and
-    // replaces the earlier one.
+    // a full frame, whole and unclipped, and replaces the earlier one; with
+    // frame.clipped the context says that the new layer differs from the last
+    // only within frame.clip (overStaticLayer is not looked at).
+    //
+    // A frame over the layer with frame.clipped set draws nothing: it only
+    // shows the layer's change within frame.clip, on an output that showed
+    // the layer before (StaticLayerOnOutput).
     virtual bool SupportsStaticLayer() const { return false; }
+    // The output shows the layer (with the last frame's moving parts).
+    virtual bool StaticLayerOnOutput() const { return false; }
     virtual void BeginStaticLayer(const FrameInfo& /*frame*/) {}
     virtual void EndStaticLayer() {}
     // Names the layer now kept: a new number for each layer drawn, 0 while

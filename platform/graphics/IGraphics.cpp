@@ -40,13 +40,13 @@ void IGraphics::SetScale(float scale) {
     const float clamped = std::clamp(scale, kMinScale, kMaxScale);
     if (clamped == mScale) return;
     mScale = clamped;
-    mStaticLayerBackend = nullptr;
+    mStaticLayers.clear();
     SetAllControlsDirty();
 }
 
 void IGraphics::SetStaticLayerEnabled(bool enabled) {
     mStaticLayerEnabled = enabled;
-    mStaticLayerBackend = nullptr;
+    mStaticLayers.clear();
     SetAllControlsDirty();
 }
 
@@ -58,7 +58,7 @@ bool IGraphics::LoadFont(std::string_view fontID, std::string_view fileName) {
     const auto bytes = mResources->FindResource(UpperCased(fileName), "TTF");
     if (bytes.empty()) return false;
     // Texts already in the static layer may change face.
-    mStaticLayerBackend = nullptr;
+    mStaticLayers.clear();
     return mFonts->Load(fontID, bytes);
 }
 
@@ -80,7 +80,7 @@ IPanelControl* IGraphics::AttachPanelBackground(const IColor& color) {
     mBackground = std::make_unique<IPanelControl>(GetBounds(), color);
     mBackground->OnAttached(*this, kNoTag);
     // The panel lies beneath everything; whatever it covers is redrawn.
-    mStaticLayerBackend = nullptr;
+    mStaticLayers.clear();
     SetAllControlsDirty();
     return mBackground.get();
 }
@@ -92,7 +92,7 @@ ICornerResizerControl* IGraphics::AttachCornerResizer(EUIResizerMode sizeMode, b
     mLayoutOnResize = layoutOnResize;
     mCornerResizer = std::make_unique<ICornerResizerControl>(GetBounds(), size, color, mouseOverColor, dragColor);
     mCornerResizer->OnAttached(*this, kNoTag);
-    mStaticLayerBackend = nullptr;
+    mStaticLayers.clear();
     return mCornerResizer.get();
 }
 
@@ -122,7 +122,7 @@ void IGraphics::RemoveAllControls() {
     mControls.clear();
     mBackground.reset();
     mCornerResizer.reset();
-    mStaticLayerBackend = nullptr;
+    mStaticLayers.clear();
 }
 
 void IGraphics::ReceiveControlMsg(int ctrlTag, int msgTag, int dataSize, const void* data) {
@@ -205,14 +205,28 @@ void IGraphics::DrawOverStaticLayer(bool onlyDirty) {
         });
     }
 
-    bool layerStale = mStaticLayerBackend != mBackend || mStaticLayerSerial == 0 ||
-                      mBackend->StaticLayerSerial() != mStaticLayerSerial;
+    // This back end's layer, as this context last drew it: lost when the back
+    // end dropped it, or it shows an older state than the newest layer drawn
+    // (through another back end meanwhile).
+    auto record = std::find_if(mStaticLayers.begin(), mStaticLayers.end(),
+                               [this](const StaticLayerRecord& r) { return r.backend == mBackend; });
+    const bool layerLost = record == mStaticLayers.end() || record->serial == 0 ||
+                           mBackend->StaticLayerSerial() != record->serial || record->generation != mStaticGeneration;
+    bool changesPending = false;
+    bool layerStale = layerLost;
+    // Where the layer changes when only controls in it are dirty (their
+    // rectangles); unknown after anything else.
+    bool changeKnown = !layerLost;
+    IRECT change;
     bool framePending = false;
     for (const Entry& e : order) {
         // Shown, hidden or moved (IsStaticDirty) changes what the layer holds
         // whatever the role.
-        layerStale |= e.control->IsStaticDirty();
-        if (e.role == Role::Static) layerStale |= e.control->IsDirty();
+        if (e.control->IsStaticDirty()) layerStale = changesPending = true, changeKnown = false;
+        if (e.role == Role::Static && e.control->IsDirty()) {
+            layerStale = changesPending = true;
+            change = change.Union(e.control->GetRECT());
+        }
         if (e.role == Role::Split || e.role == Role::Over) framePending |= e.control->IsDirty();
     }
     if (onlyDirty && !layerStale && !framePending) {
@@ -225,7 +239,11 @@ void IGraphics::DrawOverStaticLayer(bool onlyDirty) {
     frame.pixelHeight = WindowHeight();
     frame.scale = mScale;
     if (layerStale) {
+        frame.clipped = changeKnown;
+        frame.clip = change;
         mBackend->BeginStaticLayer(frame);
+        frame.clipped = false;
+        frame.clip = IRECT();
         for (const Entry& e : order) {
             e.control->mStaticDirty = false;
             if (e.role == Role::Static) {
@@ -236,19 +254,44 @@ void IGraphics::DrawOverStaticLayer(bool onlyDirty) {
             }
         }
         mBackend->EndStaticLayer();
-        mStaticLayerBackend = mBackend;
-        mStaticLayerSerial = mBackend->StaticLayerSerial();
         ++mStaticLayerDraws;
-        if (mStaticLayerSerial == 0) {
+        if (changesPending) ++mStaticGeneration;
+        if (record != mStaticLayers.end()) mStaticLayers.erase(record);
+        // A few back ends at most (a window's, a test's or a snapshot's).
+        if (mStaticLayers.size() >= 4) mStaticLayers.erase(mStaticLayers.begin());
+        const unsigned long serial = mBackend->StaticLayerSerial();
+        if (serial == 0) {
             // The back end could not keep a layer (no memory for the image):
             // this frame is drawn in full, and the next tries again.
-            mStaticLayerBackend = nullptr;
             DrawFull(false);
             return;
         }
+        mStaticLayers.push_back({mBackend, serial, mStaticGeneration});
     }
 
     frame.overStaticLayer = true;
+    if (layerStale && changeKnown && onlyDirty && !framePending && mBackend->StaticLayerOnOutput()) {
+        // Only the layer changed, within change: where no moving part lies
+        // (what a frame puts back reaches two pixels beyond a control),
+        // showing that change is the whole frame.
+        const double sc = mScale;
+        const auto pixelsOf = [sc](const IRECT& r) {
+            return IRECT(float(std::floor(r.L * sc)), float(std::floor(r.T * sc)), float(std::ceil(r.R * sc)),
+                         float(std::ceil(r.B * sc)));
+        };
+        const IRECT changed = pixelsOf(change);
+        const bool nearMoving = std::any_of(order.begin(), order.end(), [&](const Entry& e) {
+            return (e.role == Role::Split || e.role == Role::Over) &&
+                   pixelsOf(e.control->GetRECT()).GetPadded(2.f).Intersects(changed);
+        });
+        if (!nearMoving) {
+            frame.clipped = true;
+            frame.clip = change;
+            mBackend->BeginFrame(frame);
+            mBackend->EndFrame();
+            return;
+        }
+    }
     mBackend->BeginFrame(frame);
     for (const Entry& e : order) {
         if (e.role == Role::Static) continue;

@@ -214,10 +214,16 @@ private:
     bool mLayoutOnResize = false;
     IParamEditHandler mParamEditHandler;
     bool mStaticLayerEnabled = true;
-    // The layer this context last drew: the back end and its serial number;
-    // cleared whenever what the layer shows may have changed.
-    IDrawBackend* mStaticLayerBackend = nullptr;
-    unsigned long mStaticLayerSerial = 0;
+    // The layers this context drew, one per back end, with the state each
+    // shows (generation: counts the changes drawn into any layer); cleared
+    // whenever what a layer shows may have changed unseen.
+    struct StaticLayerRecord {
+        IDrawBackend* backend;
+        unsigned long serial;
+        unsigned long generation;
+    };
+    std::vector<StaticLayerRecord> mStaticLayers;
+    unsigned long mStaticGeneration = 0;
     int mStaticLayerDraws = 0;
 };
 

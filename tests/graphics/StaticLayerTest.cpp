@@ -199,7 +199,7 @@ TEST_P(StaticLayer, FramesMatchTheFullDrawingAndReportEveryChangedPixel)
                 const int x = int(i % std::size_t(w)), y = int(i / std::size_t(w));
                 bool inside = false;
                 for (const PixelRect& r : changes)
-                    inside |= x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1;
+                    inside |= x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
                 outside += !inside;
             }
             EXPECT_EQ(outside, 0) << "changed pixels the back end did not report";
