@@ -151,7 +151,7 @@ void CairoBackend::BeginFrame(const FrameInfo& frame) {
     }
     // Only an image of exactly the frame's size is known to hold nothing
     // beyond what the frame draws; anything else is cleared at once.
-    if (!frame.clipped && IsWholeImage(mSurface, frame))
+    if (!frame.clipped && IsWholeImage(mSurface, frame) && mSkipCoveredClears)
         mPendingClear = true;
     else
         ClearNow();
@@ -204,7 +204,9 @@ void CairoBackend::BeginStaticLayer(const FrameInfo& frame) {
     mLayerChange = mLayerChangeKnown ? ToPixels(frame.clip) : PixelRect{};
     mContext = cairo_create(mStaticLayer);
     mDrawingLayer = true;
-    mPendingClear = true;  // an image of the frame's size
+    // An image of the frame's size.
+    mPendingClear = mSkipCoveredClears;
+    if (!mPendingClear) ClearNow();
     StartDrawing();
 }
 

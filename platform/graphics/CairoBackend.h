@@ -41,6 +41,10 @@ public:
     // Only between frames.
     void SetSurface(cairo_surface_t* surface);
     cairo_surface_t* GetSurface() const { return mSurface; }
+    // Only between frames. Off: every full frame clears first, the plain
+    // drawing the skipped clear must match to the last bit (tests compare
+    // the two). On by default.
+    void SkipCoveredClears(bool on) { mSkipCoveredClears = on; }
 
     void BeginFrame(const FrameInfo& frame) override;
     void EndFrame() override;
@@ -104,6 +108,7 @@ private:
     PixelRect mRedrawArea;
     std::vector<PixelRect> mTouched;
     std::vector<PixelRect> mChanges;
+    bool mSkipCoveredClears = true;
 };
 
 } // namespace iplug::igraphics
