@@ -193,7 +193,7 @@ private:
     float mContentScale = 1.f;
     // The size the host gave in onSize, 0 until then or once the view asked
     // for a size of its own: the window is then the picture's size.
-    static constexpr int kMaxWindowSide = 16384;
+    static constexpr int kMaxWindowSide = 8192; // bounds the window image (256 MB at most)
     int mHostWidth = 0;
     int mHostHeight = 0;
 
