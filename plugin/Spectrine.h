@@ -25,6 +25,7 @@
 
 #include "engine/ConstantQTransform.h"
 #include "engine/ScheduleElement.h"
+#include "identity/SpectrineIdentity.h"
 #include "platform/framework/Config.h"
 #include "platform/framework/IPlugVST3.h"
 #include "protocol/MeterPacket.h"
@@ -44,12 +45,12 @@ inline constexpr iplug::Config kSpectrineConfig{
     .nParams = kNumParams,
     .nPresets = 1,
     .channelIOStr = "1-1 2-2",
-    .pluginName = "Spectrine",
-    .productName = "Spectrine",
-    .mfrName = "Maplewick",
-    .vendorVersion = 0x100,
-    .uniqueID = iplug::FourCharCode("Spcn"),
-    .mfrID = iplug::FourCharCode("Mpwk"),
+    .pluginName = SpectrineIdentity::kName,
+    .productName = SpectrineIdentity::kName,
+    .mfrName = SpectrineIdentity::kVendor,
+    .vendorVersion = SpectrineIdentity::kVersionPacked,
+    .uniqueID = iplug::FourCharCode(SpectrineIdentity::kPluginCode),
+    .mfrID = iplug::FourCharCode(SpectrineIdentity::kManufacturerCode),
     .latency = 0,
     .plugDoesMidiIn = false,
     .plugDoesMidiOut = false,

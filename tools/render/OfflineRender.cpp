@@ -48,16 +48,27 @@ bool SameFile(const std::string& a, const std::string& b)
            sa.st_ino == sb.st_ino;
 }
 
-// Rates the engine's octave layout takes as they are: 44100 or 48000 Hz
-// times a power of two. Returns that power (1 at the base rates), or 0 for
-// other rates, which are analysed as if they were the family's base rate.
-int64_t BaseRateFactor(int rate)
+// The notes the analysis cannot carry at this rate, in ascending pitch, as
+// runs: "C9 to B9", "A#5, B5"; empty when every note is analysed.
+std::string DarkNotes(const SimulatedHost& host)
 {
-    for (const int base : {44100, 48000})
-        for (int64_t factor = 1; base * factor <= rate; factor *= 2)
-            if (base * factor == rate)
-                return factor;
-    return 0;
+    static const char* const names[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    const auto name = [](int note) { return names[note % 12] + std::to_string(note / 12 + 1); };
+    // Note n (0 = C1, 107 = B9) is bin n % 12 of octave 8 - n / 12.
+    const auto dark = [&](int note) { return note < 108 && !host.NoteAnalysed(8 - note / 12, note % 12); };
+    std::string text;
+    for (int note = 0; note < 108; ++note) {
+        if (!dark(note))
+            continue;
+        int last = note;
+        while (dark(last + 1))
+            ++last;
+        text += (text.empty() ? "" : ", ") + name(note);
+        if (last > note)
+            text += (last == note + 1 ? ", " : " to ") + name(last);
+        note = last;
+    }
+    return text;
 }
 
 void SetParameter(iplug::IPlugVST3& plugin, int index, double value)
@@ -166,13 +177,6 @@ void RunRender(const RenderOptions& options)
     if (!options.framesDir.empty())
         frames.emplace(options.framesDir);
 
-    const int64_t factor = BaseRateFactor(rate);
-    if (!options.quiet && factor == 0)
-        std::fprintf(stderr,
-                     "spectrine-render: warning: %s runs at %d Hz; the analysis is laid out for 44100 or 48000 Hz "
-                     "times a power of two, and pitches at other rates are shown shifted\n",
-                     inputName.c_str(), rate);
-
     // ---- the plug-in, as a host sets it up
     std::unique_ptr<SimulatedHost> host = MakeSpectrineHost();
     iplug::IPlugVST3& plugin = host->Plugin();
@@ -184,6 +188,12 @@ void RunRender(const RenderOptions& options)
     if (!plugin.LegalIO(hostChannels, hostChannels) || !plugin.SetupProcessing(rate, options.block))
         throw RenderError("the plug-in cannot be set up for " + inputName);
     plugin.SetActive(true);
+    // A flush of no frames, as hosts send one: the kernels for this rate
+    // and tuning are built, and with them what the analysis can carry.
+    plugin.ProcessBuffers(static_cast<double* const*>(nullptr), 0, nullptr, 0, 0);
+    if (const std::string dark = DarkNotes(*host); !options.quiet && !dark.empty())
+        std::fprintf(stderr, "spectrine-render: at %d Hz these notes lie beyond what the rate can carry and stay dark: %s\n",
+                     rate, dark.c_str());
 
     // The editor is open from the start, so the displays see every packet.
     EditorView editor(plugin, static_cast<float>(options.scale));

@@ -29,6 +29,11 @@ public:
     virtual int64_t JobIntervalMs(int job) const = 0;
     // Runs job once, on the calling thread.
     virtual void RunJob(int job) = 0;
+    // Whether bin `bin` of octave `octave` (0 = C9..B9 at A = 440 Hz) is
+    // analysed at the rate and tuning in force; a bin that is not stays
+    // dark. Valid once a block (or a flush of no frames) has run after the
+    // set-up.
+    virtual bool NoteAnalysed(int octave, int bin) const = 0;
 };
 
 // A Spectrine instance, constructed and initialised as a host would
