@@ -36,7 +36,7 @@
 // on that thread: straight from the run-loop callbacks, and from an editor
 // thread of our own at the host's next call (see PluginInstance).
 
-#include "platform/framework/IPlugVST3.h"
+#include "platform/framework/IPlugBase.h"
 #include "platform/vst3/abi/IEventHandler.h"
 #include "platform/vst3/abi/IPlugFrame.h"
 #include "platform/vst3/abi/IPlugView.h"
@@ -144,7 +144,7 @@ private:
     void RunOwnThread();
     void Wake();
     // Editor's thread.
-    IPlugVST3::HostUiCall UiCall();
+    IPlugBase::HostUiCall UiCall();
     void ApplyRequests();
     void OnEvents();
     void OnIdleTick();

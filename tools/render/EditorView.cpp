@@ -37,7 +37,7 @@ std::vector<std::string> ParameterTexts::GetParamListTexts(int paramIdx) const
     return texts;
 }
 
-EditorView::EditorView(iplug::IPlugVST3& plugin, float scale)
+EditorView::EditorView(iplug::IPlugBase& plugin, float scale)
     : mPlugin(plugin)
     , mTexts(plugin)
     , mGraphics(MakeSpectrineGraphics(&Resources::ModuleResources(), &mTexts))

@@ -71,7 +71,7 @@ std::string DarkNotes(const SimulatedHost& host)
     return text;
 }
 
-void SetParameter(iplug::IPlugVST3& plugin, int index, double value)
+void SetParameter(iplug::IPlugBase& plugin, int index, double value)
 {
     // As a host sends it: normalised, through the framework's host side, so
     // the plug-in's own parameter-change path runs.
@@ -83,7 +83,7 @@ void SetParameter(iplug::IPlugVST3& plugin, int index, double value)
 // when the current one ends.
 class BlockFeeder {
 public:
-    BlockFeeder(AudioSource& source, iplug::IPlugVST3& plugin, int blockSize, int hostChannels, ProgressBar& progress)
+    BlockFeeder(AudioSource& source, iplug::IPlugBase& plugin, int blockSize, int hostChannels, ProgressBar& progress)
         : mSource(source)
         , mPlugin(plugin)
         , mBlockSize(blockSize)
@@ -131,7 +131,7 @@ private:
     }
 
     AudioSource& mSource;
-    iplug::IPlugVST3& mPlugin;
+    iplug::IPlugBase& mPlugin;
     const int mBlockSize;
     const int mChannels;
     const int64_t mRate;
@@ -179,7 +179,7 @@ void RunRender(const RenderOptions& options)
 
     // ---- the plug-in, as a host sets it up
     std::unique_ptr<SimulatedHost> host = MakeSpectrineHost();
-    iplug::IPlugVST3& plugin = host->Plugin();
+    iplug::IPlugBase& plugin = host->Plugin();
     SetParameter(plugin, tuningParamIndex, options.tuning);
     SetParameter(plugin, channelParamIndex, options.channel);
     SetParameter(plugin, magMinParamIndex, options.magMin);

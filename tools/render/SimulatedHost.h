@@ -8,7 +8,7 @@
 // Plugin(); this interface adds only what a host leaves to the plug-in's own
 // threads. Single-threaded: every call comes from the renderer's one thread.
 
-#include "platform/framework/IPlugVST3.h"
+#include "platform/framework/IPlugBase.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,7 +20,7 @@ public:
     virtual ~SimulatedHost() = default;
 
     // The instance, as a host sees it. Its worker threads never start.
-    virtual iplug::IPlugVST3& Plugin() = 0;
+    virtual iplug::IPlugBase& Plugin() = 0;
 
     // The periodic jobs. Jobs due at the same moment run in index order.
     virtual int JobCount() const = 0;
