@@ -4,27 +4,28 @@
 // bin. Everything here is a pure function of its arguments, defined for every
 // argument value (hostile set-ups included), and cheap; none of it allocates.
 //
-// Octave 0 of the decimation (ring 0) runs at the host rate after the
-// initial stages, whatever that rate is, and ring u at that rate / 2^u. The
-// kernels are designed for those true rates. They fit below a ring's Nyquist
-// frequency, at every tuning from 415 to 465 Hz, when ring 0 runs at
-// lowestBaseRate or more, and the resolution (FFT positions per semitone)
-// gets coarser the faster it runs; so the layout picks the one rate of the
-// form hostRate x 2^j in lowestBaseRate .. 2 x lowestBaseRate:
-//  - j < 0: -j initial stages (88.2 and 96 kHz one, 176.4 and 192 kHz two,
-//    50 and 64 kHz none, 100 kHz one);
-//  - j > 0: the notes move j octaves down the rings (octaveShift): ring u
-//    carries the notes of octave u + j, and the j highest octaves, which
-//    would need a rate above the host's, are not analysed (22.05 and
-//    24 kHz: one octave, C9 to B9 at A = 440 Hz; 11.025 kHz: two; 32 and
-//    16 kHz: one and two, at 64 kHz).
+// Ring 0 of the decimation runs at the host rate after the initial stages,
+// whatever that rate is, and ring u at that rate / 2^u; the kernels are
+// designed for those true rates. A ring carrying C9..B9 (at A = 440 Hz) at
+// 35 to 70 kHz holds every kernel below its Nyquist frequency at every
+// tuning from 415 to 465 Hz (B9 at 465 Hz needs 34.99 kHz), and the
+// resolution (FFT positions per semitone) gets coarser the faster it runs,
+// so the layout keeps the notes' rate within that octave:
+//  - from 70 kHz up, initial stages halve the rate until it is below 70 kHz
+//    (88.2, 96 and 100 kHz: one stage; 176.4 and 192 kHz: two; 50 and
+//    64 kHz: none);
+//  - below 35 kHz the notes move down the rings: with octaveShift s, the
+//    smallest for which host rate x 2^s reaches 35 kHz, ring u carries the
+//    notes of octave u + s, and the s highest octaves, which would need a
+//    rate above the host's, are not analysed (22.05, 24 and 32 kHz: C9 to
+//    B9; 11.025, 12 and 16 kHz: C8 to B9; 8 kHz: C7 to B9).
 // The 44100 and 48000 Hz families keep the layout they always had.
 //
 // The decimation runs in three parts:
 //  - initial 2:1 stages bring the host rate down to the base rate, one
-//    stage per factor of two. They take the input
-//    in pairs, so the input stage gathers blocks whose length halves evenly
-//    through all of them (see gatherLength);
+//    stage per factor of two. They take the input in pairs, so the input
+//    stage gathers blocks whose length halves evenly through all of them
+//    (see gatherLength);
 //  - the first blockStageCount stages of the 8-stage cascade run on whole
 //    blocks, as long as the block length keeps halving evenly;
 //  - the remaining cascade stages run sample by sample on the odd remainder.
