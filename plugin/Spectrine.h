@@ -196,7 +196,7 @@ public:
     // One octave job in this many also analyses the frame phaseLag samples
     // back, for the cents; the estimates need them far less often than the
     // bars need magnitudes.
-    static constexpr int kPhasePairRuns = 2;
+    static constexpr int kPhasePairRuns = 4;
     // The pitch-class worker's estimators (set up here, reset by OnReset).
     Analysis::MusicalEstimator estimator;
     Analysis::NoteFrame noteFrame;

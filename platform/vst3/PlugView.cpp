@@ -83,16 +83,7 @@ bool DecodeKey(char16 key, int16 keyCode, EEditKey& edit, char& ch)
 template <typename Interface>
 tresult PLUGIN_API PlugView::Handler<Interface>::queryInterface(const TUID iid, void** obj)
 {
-    if (obj == nullptr)
-        return kInvalidArgument;
-    *obj = nullptr;
-    if (iid == nullptr)
-        return kInvalidArgument;
-    if (!FUnknown::iid.matches(iid) && !Interface::iid.matches(iid))
-        return kNoInterface;
-    *obj = static_cast<Interface*>(this);
-    addRef();
-    return kResultOk;
+    return QueryInterface(*this, iid, obj, {{static_cast<Interface*>(this), {FUnknown::iid, Interface::iid}}});
 }
 
 void PLUGIN_API PlugView::EventHandler::onFDIsSet(int)
@@ -140,30 +131,19 @@ PlugView::~PlugView()
 
 tresult PLUGIN_API PlugView::queryInterface(const TUID iid, void** obj)
 {
-    if (obj == nullptr)
-        return kInvalidArgument;
-    *obj = nullptr;
-    if (iid == nullptr)
-        return kInvalidArgument;
-    if (FUnknown::iid.matches(iid) || IPlugView::iid.matches(iid))
-        *obj = static_cast<IPlugView*>(this);
-    else if (IPlugViewContentScaleSupport::iid.matches(iid))
-        *obj = static_cast<IPlugViewContentScaleSupport*>(this);
-    else
-        return kNoInterface;
-    addRef();
-    return kResultOk;
+    return QueryInterface(*this, iid, obj,
+                          {{static_cast<IPlugView*>(this), {FUnknown::iid, IPlugView::iid}},
+                           {static_cast<IPlugViewContentScaleSupport*>(this), {IPlugViewContentScaleSupport::iid}}});
 }
 
 uint32 PLUGIN_API PlugView::addRef()
 {
-    return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1;
+    return mRefCount.AddRef();
 }
 
 uint32 PLUGIN_API PlugView::release()
 {
-    // acq_rel: the last release sees every write made through other references.
-    const uint32 count = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    const uint32 count = mRefCount.Release();
     if (count == 0)
         delete this;
     return count;

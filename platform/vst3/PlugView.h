@@ -37,6 +37,7 @@
 // thread of our own at the host's next call (see PluginInstance).
 
 #include "platform/framework/IPlugBase.h"
+#include "platform/vst3/ComObject.h"
 #include "platform/vst3/abi/IEventHandler.h"
 #include "platform/vst3/abi/IPlugFrame.h"
 #include "platform/vst3/abi/IPlugView.h"
@@ -171,7 +172,7 @@ private:
         bool mHoldsReference;
     };
 
-    std::atomic<Steinberg::uint32> mRefCount{1};
+    RefCount mRefCount{1};
     int mCallbackDepth = 0;
     bool mTeardownPending = false;
     PluginInstance& mInstance;

@@ -56,7 +56,7 @@ void CheckSine(const SineCase& c, const fs::path& dir)
 
     const Table t = ReadTable(dir / "t.csv");
     ASSERT_EQ(t.rows.size(), 150u) << "one row per 20 ms of 3 s";
-    ASSERT_EQ(t.header.size(), 1u + 108 + 12 + 9);
+    ASSERT_EQ(t.header.size(), 1u + 108 + 12 + 9 + 3) << "time, magnitudes, profile, means, chord, key, tuning";
 
     // After the first second A4's octave has analysed whole frames of the
     // tone. Tolerance: 4.2342 is rounded to 5e-5; at 44.1, 48 and 96 kHz and
@@ -271,6 +271,12 @@ TEST(RenderCommand, BadInputFailsWithOneLineAndWritesNothing)
         {"picture folder missing", {"mono.wav", "-o", "nowhere/p.png"}, "nowhere/p.png"},
         {"picture path a folder", {"mono.wav", "-o", "out"}, "directory"},
         {"table folder missing", {"mono.wav", "--csv", "nowhere/t.csv"}, "nowhere/t.csv"},
+        {"lab folder missing", {"mono.wav", "--lab", "nowhere/c.lab"}, "nowhere/c.lab"},
+        {"report folder missing", {"mono.wav", "--report", "nowhere/r.json"}, "nowhere/r.json"},
+        {"lab over the input", {"mono.wav", "--lab", "mono.wav"}, "overwrite"},
+        {"report over the table", {"mono.wav", "--report", "out/t.csv"}, "overwrite"},
+        {"lab and report one file", {"mono.wav", "--report", "out/c.lab"}, "overwrite"},
+        {"lab without a path", {"mono.wav", "--lab"}, "--lab"},
         {"frames folder cannot be made", {"mono.wav", "--frames", "nowhere/frames"}, "--frames"},
         {"picture over the input", {"mono.wav", "-o", "mono.wav"}, "overwrite"},
         {"table over the input", {"mono.wav", "--csv", "mono.wav"}, "overwrite"},
@@ -284,7 +290,8 @@ TEST(RenderCommand, BadInputFailsWithOneLineAndWritesNothing)
         fs::create_directory(dir / "out");
         // The picture, table and frames would all go into out/ unless the
         // case names its own; a case's own path comes later and wins.
-        std::vector<std::string> args = {"-o", "out/p.png", "--csv", "out/t.csv"};
+        std::vector<std::string> args = {"-o", "out/p.png", "--csv", "out/t.csv", "--lab", "out/c.lab",
+                                         "--report", "out/r.json"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const RunResult r = RunRender(args, dir);
         EXPECT_EQ(r.exitStatus, 2);

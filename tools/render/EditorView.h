@@ -10,6 +10,10 @@
 #include "platform/graphics/IGraphicsDelegate.h"
 #include "platform/graphics/RasterBackend.h"
 
+#include "analysis/MusicalNames.h"
+
+#include <limits>
+
 #include <memory>
 
 namespace Render {
@@ -19,6 +23,19 @@ struct AnalysisValues {
     double magnitudes[9][12] = {};  // row = octave, 0 the highest (C9 .. B9)
     double pitchClasses[12] = {};   // C first
     double octaveMeans[9] = {};     // octave 0 (the highest) first
+    // The newest estimates: the chord, the key (tonic -1: none), the input's
+    // reference A (0: none) and each bin's cents (NaN: not measured).
+    Analysis::Chord chord;
+    int keyTonic = -1;
+    int keyMode = 0;
+    double keyStrength = 0.0;
+    double tuningHz = 0.0;
+    double tuningConfidence = 0.0;
+    double cents[9][12];
+    AnalysisValues() {
+        for (auto& row : cents)
+            for (double& c : row) c = std::numeric_limits<double>::quiet_NaN();
+    }
 };
 
 // The captions' view of the plug-in's parameters. No edits: nobody clicks.

@@ -1,7 +1,9 @@
 #include "tools/render/OfflineRender.h"
 
 #include "editor/EditorLayout.h"
+#include "engine/OctaveLayout.h"
 #include "tools/render/AudioSource.h"
+#include "tools/render/ChordReport.h"
 #include "tools/render/CsvTable.h"
 #include "tools/render/EditorView.h"
 #include "tools/render/FrameSequence.h"
@@ -11,6 +13,7 @@
 #include "tools/render/SimulatedHost.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -33,6 +36,13 @@ std::string Seconds(double s)
     char text[32];
     std::snprintf(text, sizeof text, "%.3f s", s);
     return text;
+}
+
+std::string FixedText(double value, int decimals)
+{
+    char text[48];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    return ec == std::errc() ? std::string(text, end) : std::string("0");
 }
 
 bool SameFile(const std::string& a, const std::string& b)
@@ -164,11 +174,22 @@ void RunRender(const RenderOptions& options)
                           Seconds(static_cast<double>(*totalFrames) / rate) + ")");
 
     // ---- outputs: checked before the analysis, published after it
-    for (const std::string* other : {&options.csv, &options.input})
+    for (const std::string* other : {&options.csv, &options.lab, &options.report, &options.input})
         if (!other->empty() && SameFile(options.output, *other))
             throw RenderError("-o " + options.output + " would overwrite " + *other);
     if (!options.csv.empty() && !options.input.empty() && SameFile(options.csv, options.input))
         throw RenderError("--csv " + options.csv + " would overwrite " + options.input);
+    const std::pair<const char*, const std::string*> texts[] = {{"--lab", &options.lab},
+                                                                 {"--report", &options.report}};
+    for (const auto& [flag, path] : texts) {
+        if (path->empty())
+            continue;
+        for (const std::string* other : {&options.input, &options.csv})
+            if (!other->empty() && SameFile(*path, *other))
+                throw RenderError(std::string(flag) + " " + *path + " would overwrite " + *other);
+    }
+    if (!options.lab.empty() && !options.report.empty() && SameFile(options.lab, options.report))
+        throw RenderError("--report " + options.report + " would overwrite " + options.lab);
     PendingFile picture(options.output);
     std::optional<CsvTable> table;
     if (!options.csv.empty())
@@ -176,6 +197,12 @@ void RunRender(const RenderOptions& options)
     std::optional<FrameSequence> frames;
     if (!options.framesDir.empty())
         frames.emplace(options.framesDir);
+    std::optional<PendingFile> labFile;
+    if (!options.lab.empty())
+        labFile.emplace(options.lab);
+    std::optional<PendingFile> reportFile;
+    if (!options.report.empty())
+        reportFile.emplace(options.report);
 
     // ---- the plug-in, as a host sets it up
     std::unique_ptr<SimulatedHost> host = MakeSpectrineHost();
@@ -202,6 +229,9 @@ void RunRender(const RenderOptions& options)
 
     ProgressBar progress(!options.quiet, totalFrames.value_or(0), rate, kProgressMinimumSeconds);
     BlockFeeder feeder(*source, plugin, options.block, hostChannels, progress);
+    // The estimates of the whole file, at the rate the analysis's highest
+    // octave runs at.
+    ChordReport musical(Cqt::computeDecimationLayout(rate, options.block).baseRate, options.tuning);
 
     // ---- the simulated clock
     const int jobs = host->JobCount();
@@ -244,7 +274,7 @@ void RunRender(const RenderOptions& options)
             break;
         takePictures(now * 1000, false);
         // With only an early picture asked for, the rest need not run.
-        if (pictureTaken && !table && !frames)
+        if (pictureTaken && !table && !frames && options.lab.empty() && options.report.empty() && options.quiet)
             break;
         for (int j = 0; j < jobs; ++j)
             if (due[static_cast<size_t>(j)] == now) {
@@ -255,11 +285,12 @@ void RunRender(const RenderOptions& options)
             plugin.OnIdle();
             if (table)
                 table->WriteRow(now, editor.Latest());
+            musical.AddRow(now, editor.Latest());
             ++rows;
             idleDue += kIdleIntervalMs;
         }
     }
-    if (!pictureTaken || table || frames)
+    if (!pictureTaken || table || frames || !options.lab.empty() || !options.report.empty() || !options.quiet)
         feeder.ProcessAll();
     progress.Finish();
 
@@ -273,9 +304,15 @@ void RunRender(const RenderOptions& options)
     if (!hasAt)
         editor.Draw(image);
 
+    musical.Finish(static_cast<double>(endFrames) / rate);
+
     // ---- publish
     if (table)
         table->Finish();
+    if (labFile)
+        WriteText(*labFile, musical.LabText());
+    if (reportFile)
+        WriteText(*reportFile, musical.JsonText());
     if (!image.WritePng(picture.TemporaryPath()))
         throw RenderError("cannot write " + options.output);
     picture.Commit();
@@ -283,6 +320,10 @@ void RunRender(const RenderOptions& options)
         table->File().Commit();
     if (frames)
         frames->Commit();
+    if (labFile)
+        labFile->Commit();
+    if (reportFile)
+        reportFile->Commit();
 
     if (!options.quiet) {
         const double shownAt = hasAt ? *options.at : static_cast<double>(endFrames) / rate;
@@ -294,6 +335,12 @@ void RunRender(const RenderOptions& options)
         if (frames)
             std::printf("spectrine-render: %s: %d frames at %d per second\n", frames->Folder().c_str(),
                         frames->Count(), options.fps);
+        const std::string key = musical.Key();
+        const std::string tuning =
+            musical.TuningHz() > 0.0 ? "A = " + FixedText(musical.TuningHz(), 1) + " Hz" : std::string("not measured");
+        std::printf("spectrine-render: %s: key %s (strength %s), tuning %s (confidence %s)\n", inputName.c_str(),
+                    key.empty() ? "not found" : key.c_str(), FixedText(musical.KeyStrength(), 2).c_str(),
+                    tuning.c_str(), FixedText(musical.TuningConfidence(), 2).c_str());
     }
 }
 
