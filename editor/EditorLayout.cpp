@@ -2,6 +2,7 @@
 
 #include "editor/EditorGeometry.h"
 #include "editor/IChromaFeature.h"
+#include "editor/IEstimateLabels.h"
 #include "editor/ICqtMagnitudes.h"
 #include "editor/IOctaveMagnitudes.h"
 #include "identity/SpectrineIdentity.h"
@@ -72,7 +73,8 @@ void LayoutSpectrineEditor(IGraphics& g)
     g.AttachControl(new ICaptionControl(CaptionRect(cells[6]), tuningParamIndex, CaptionStyle()));
 
     const IVStyle chartStyle = SpectrineChartStyle();
-    g.AttachControl(new ICqtMagnitudes<12, 9>(regions.spectrum), cqtDisplayTag);
+    auto* spectrum = new ICqtMagnitudes<12, 9>(regions.spectrum);
+    g.AttachControl(spectrum, cqtDisplayTag);
     g.AttachControl(new IChromaFeature<12>(regions.noteArea, chartStyle), noteDistributionTag);
     g.AttachControl(new IOctaveMagnitudes<9>(regions.octaveArea, chartStyle), octaveMagnitudesTag);
 
@@ -82,4 +84,10 @@ void LayoutSpectrineEditor(IGraphics& g)
     const std::string version = std::string("Version ") + SpectrineIdentity::kVersion;
     g.AttachControl(new ITextControl(regions.versionText, version.c_str(), VersionStyle(), transparent));
     g.AttachControl(new ITextControl(regions.webAddressText, spectrineWebAddress, WebAddressStyle(), transparent));
+
+    // The estimates, in the footer's free space, above its texts so that a
+    // click on the tuning reaches them.
+    g.AttachControl(new IEstimateLabels(regions.tuningEstimate, regions.chordEstimate, regions.keyEstimate, spectrum,
+                                        tuningParamIndex),
+                    estimatesTag);
 }
