@@ -255,7 +255,8 @@ public:
             std::snprintf(part, sizeof part, "  -inf dB");
         text += part;
         const double c = deviations[i];
-        if (std::isfinite(c)) {
+        // Anything beyond a semitone is no deviation the estimates send.
+        if (std::isfinite(c) && std::fabs(c) <= 100.0) {
             std::snprintf(part, sizeof part, "  %+d ct", static_cast<int>(std::lround(c)));
             text += part;
         }
