@@ -95,6 +95,9 @@ public:
         if (!(octave > -1.0 && octave < static_cast<double>(OctaveCount)))
             return;
         const int o = static_cast<int>(octave);
+        // The grid, its labels and the octave labels follow these three.
+        if (!SameValue(rangeMinimum, values[1]) || !SameValue(rangeMaximum, values[2]) || !SameValue(tuning, values[3]))
+            SetStaticDirty();
         rangeMinimum = values[1];
         rangeMaximum = values[2];
         tuning = values[3];
@@ -120,8 +123,36 @@ public:
         SetDirty(false);
     }
 
-    // User-interface thread.
+    // User-interface thread. The bars move; everything beneath them changes
+    // only with the range and the tuning (and the public fields below, which
+    // a change must follow with SetStaticDirty).
     void Draw(iplug::igraphics::IGraphics& g) override
+    {
+        DrawStatic(g);
+        DrawMoving(g);
+    }
+
+    bool HasMovingPart() const override { return true; }
+
+    void DrawMoving(iplug::igraphics::IGraphics& g) override
+    {
+        for (const auto& meter : meters)
+            meter->Draw(g);
+
+        // The pointer readout, over the bars.
+        const int hovered = HoveredBar();
+        if (hovered >= 0) {
+            const IColor white(255, 255, 255, 255);
+            const IRECT box = ReadoutRect();
+            g.FillRect(IColor(230, 32, 32, 40), box);
+            g.DrawRect(white, box, 1.0f);
+            const IText readoutStyle(14.0f, white, "Roboto-Regular", iplug::igraphics::EAlign::Center,
+                                     iplug::igraphics::EVAlign::Middle, 0.0f);
+            g.DrawText(readoutStyle, ReadoutText(hovered), box);
+        }
+    }
+
+    void DrawStatic(iplug::igraphics::IGraphics& g) override
     {
         const IRECT& r = mRECT;
         const float W = r.R - r.L;
@@ -174,19 +205,6 @@ public:
                 g.DrawText(labelStyle, text, labelRect);
                 v = v - gridStep;
             }
-        }
-
-        for (const auto& meter : meters)
-            meter->Draw(g);
-
-        const int hovered = HoveredBar();
-        if (hovered >= 0) {
-            const IRECT box = ReadoutRect();
-            g.FillRect(IColor(230, 32, 32, 40), box);
-            g.DrawRect(white, box, 1.0f);
-            const IText readoutStyle(14.0f, white, "Roboto-Regular", iplug::igraphics::EAlign::Center,
-                                     iplug::igraphics::EVAlign::Middle, 0.0f);
-            g.DrawText(readoutStyle, ReadoutText(hovered), box);
         }
     }
 
@@ -324,6 +342,9 @@ public:
     float pointerY = 0.0f;
 
 private:
+    // Equal, or both not a number: a NaN range repeated is no change.
+    static bool SameValue(double a, double b) noexcept { return a == b || (a != a && b != b); }
+
     static bool RangeIsUsable(double lo, double hi) noexcept
     {
         const double range = hi - lo;
