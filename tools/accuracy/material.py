@@ -112,9 +112,12 @@ def key_piece(tonic, mode, progression, arrangement, cents=0.0, seed=0):
     previous = 72 + tonic
     t = 0.5
     numerals = PROGRESSIONS[mode][progression].split()
+    chords = []
     for bar, numeral in enumerate(numerals):
         step, quality = DEGREES[numeral]
         root = (tonic + step) % 12
+        chords.append({"start": t, "end": t + BAR, "root": root, "quality": quality, "inversion": 0,
+                       "label": harte(root, quality)})
         pcs = [(root + i) % 12 for i in QUALITIES[quality][0]]
         song.note(2, 36 + (root - 36) % 12, t, t + BAR, 80)
         for pc in pcs:
@@ -139,7 +142,7 @@ def key_piece(tonic, mode, progression, arrangement, cents=0.0, seed=0):
                     previous = rng.choice(neighbours or chord_keys)
                 song.note(0, previous, t + beat * 0.5, t + beat * 0.5 + 0.48, 95)
         t += BAR
-    return song, t + 1.5
+    return song, chords, t + 1.5
 
 
 def key_pieces(arrangements):
@@ -148,12 +151,12 @@ def key_pieces(arrangements):
         for tonic in range(12):
             for p, progression in enumerate(PROGRESSIONS[mode]):
                 for arrangement in arrangements:
-                    song, length = key_piece(tonic, mode, progression, arrangement,
-                                             seed=tonic * 7 + p)
+                    song, chords, length = key_piece(tonic, mode, progression, arrangement,
+                                                     seed=tonic * 7 + p)
                     items.append({"name": f"key-{PITCH_NAMES[tonic]}-{mode}-{p}-{arrangement}",
                                   "kind": "key", "tonic": tonic, "mode": mode,
                                   "progression": progression, "arrangement": arrangement,
-                                  "song": song, "length": length, "cents": 0.0})
+                                  "song": song, "chords": chords, "length": length, "cents": 0.0})
     return items
 
 
@@ -166,10 +169,10 @@ def detuned_pieces(detunings):
             mode = ("major", "minor")[(tonic + d) % 2]
             progression = list(PROGRESSIONS[mode])[tonic // 2 % 2]
             arrangement = arrangements[(tonic + d) % len(arrangements)]
-            song, length = key_piece(tonic, mode, progression, arrangement, cents,
-                                     seed=100 + d * 12 + tonic)
+            song, chords, length = key_piece(tonic, mode, progression, arrangement, cents,
+                                             seed=100 + d * 12 + tonic)
             items.append({"name": f"tuning-{cents:+g}-{PITCH_NAMES[tonic]}-{mode}-{arrangement}",
                           "kind": "tuning", "tonic": tonic, "mode": mode,
                           "progression": progression, "arrangement": arrangement,
-                          "song": song, "length": length, "cents": cents})
+                          "song": song, "chords": chords, "length": length, "cents": cents})
     return items

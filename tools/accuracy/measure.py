@@ -32,21 +32,36 @@ def ensure_packages():
     subprocess.run(["apt-get", "install", "-y", "--no-install-recommends", *packages], check=True)
 
 
+def forget_reports_of_another_renderer(work, renderer):
+    """The audio is kept between runs; the reports only while the renderer is the same build."""
+    info = os.stat(renderer)
+    stamp = f"{os.path.realpath(renderer)} {info.st_size} {info.st_mtime_ns}\n"
+    stamp_path = os.path.join(work, "renderer.stamp")
+    if os.path.exists(stamp_path) and open(stamp_path).read() == stamp:
+        return
+    for name in os.listdir(work):
+        if name.endswith(".json"):
+            os.remove(os.path.join(work, name))
+    with open(stamp_path, "w") as f:
+        f.write(stamp)
+
+
 def render_and_analyse(item, work, renderer):
     base = os.path.join(work, item["name"])
-    if not os.path.exists(base + ".json"):
+    if not os.path.exists(base + ".wav"):
         song = item["song"]
         song.add(item["length"], [0xBF, 110, 0])  # an idle event keeps the tail
         song.write(base + ".mid")
         subprocess.run(["fluidsynth", "-n", "-i", "-q", "-C", "0", "-g", "0.5", "-r", "44100",
-                        "-o", "synth.lock-memory=0", "-T", "wav", "-F", base + ".wav",
+                        "-o", "synth.lock-memory=0", "-T", "wav", "-F", base + ".part.wav",
                         SOUND_FONT, base + ".mid"],
                        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.replace(base + ".part.wav", base + ".wav")
+    if not os.path.exists(base + ".json"):
         subprocess.run([renderer, base + ".wav", "--quiet", "-o", base + ".png", "--lab", base + ".lab",
-                        "--report", base + ".json.part"], check=True)
-        for suffix in (".wav", ".png"):
-            os.remove(base + suffix)
-        os.replace(base + ".json.part", base + ".json")
+                        "--report", base + ".part.json"], check=True)
+        os.remove(base + ".png")
+        os.replace(base + ".part.json", base + ".json")
     with open(base + ".json") as f:
         return json.load(f)
 
@@ -123,6 +138,11 @@ def score_chords(truth_chords, segments):
     return scored
 
 
+def middle_right(chord):
+    estimate = parse_chord(chord["middle"])
+    return estimate is not None and estimate[:2] == (chord["root"], chord["quality"])
+
+
 def percent(values):
     values = list(values)
     return f"{100.0 * sum(values) / len(values):5.1f}" if values else "    -"
@@ -162,7 +182,7 @@ def main():
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--roots", default="0,2,3,5,6,8,9,11",
                         help="pitch classes of the held chords' roots (0 = C)")
-    parser.add_argument("--fresh", action="store_true", help="render and analyse everything again")
+    parser.add_argument("--fresh", action="store_true", help="render the audio again as well")
     args = parser.parse_args()
 
     ensure_packages()
@@ -171,6 +191,7 @@ def main():
     if args.fresh and os.path.isdir(args.work):
         shutil.rmtree(args.work)
     os.makedirs(args.work, exist_ok=True)
+    forget_reports_of_another_renderer(args.work, args.renderer)
 
     roots = [int(r) for r in args.roots.split(",")]
     items = (material.chord_sets(roots) + material.key_pieces(list(material.ARRANGEMENTS))
@@ -196,14 +217,16 @@ def main():
     out("")
     out(f"CHORDS: root and quality right, % of held time ({len(chords)} chords of "
         f"{material.CHORD_HOLD:g} s, roots {args.roots}, the first {ONSET_ALLOWANCE * 1000:.0f} ms not scored)")
-    out(f"{'quality':8} {'root pos':>8} {'1st inv':>8} {'2nd inv':>8} {'all':>6} {'+bass':>6} {'notes':>6}")
+    out(f"{'quality':8} {'root pos':>8} {'1st inv':>8} {'2nd inv':>8} {'all':>6} {'middle':>6} {'+bass':>6} {'notes':>6}")
     for quality in material.QUALITIES:
         of = [c for c in chords if c["quality"] == quality]
         row = [percent(c["right"] for c in of if c["inversion"] == i) for i in range(3)]
         out(f"{quality:8} {row[0]:>8} {row[1]:>8} {row[2]:>8} {percent(c['right'] for c in of):>6} "
+            f"{percent(middle_right(c) for c in of):>6} "
             f"{percent(c['bass_right'] for c in of):>6} {percent(c['notes_right'] for c in of):>6}")
-    out("  (+bass: the slash bass right as well; notes: same pitch classes and bass, which is all")
-    out("   the sound tells of aug and dim7, whose inversions are other roots' root positions)")
+    out("  (middle: the label at the middle of each chord right; +bass: the slash bass right as well;")
+    out("   notes: same pitch classes and bass, which is all the sound tells of aug, dim7 and sus2/sus4,")
+    out("   whose inversions are other roots' root positions)")
     triads = [c for c in chords if len(material.QUALITIES[c["quality"]][0]) == 3]
     sevenths = [c for c in chords if len(material.QUALITIES[c["quality"]][0]) == 4]
     for name, group in (("triads", triads), ("sevenths", sevenths)):
@@ -212,18 +235,19 @@ def main():
             + f" {percent(c['right'] for c in group):>6}")
     target = [c for c in chords if c["inversion"] < 2]
     out(f"triads and sevenths, root position and 1st inversion: {percent(c['right'] for c in target).strip()} %"
-        f"  (by the label at the middle of each chord: "
-        f"{percent(parse_chord(c['middle'])[:2] == (c['root'], c['quality']) if c['middle'] != 'N' else 0 for c in target).strip()} %)")
+        f" of held time, {percent(middle_right(c) for c in target).strip()} % by the middle label, "
+        f"{percent(c['notes_right'] for c in target).strip()} % by notes")
     named = sorted(c["latency"] for c in chords)
     out(f"time from onset to the first right label: median {1000 * statistics.median(named):.0f} ms, "
         f"within 150 ms {percent(l <= 0.15 for l in named).strip()} %, "
         f"never right {percent(l == math.inf for l in named).strip()} %")
     out("")
-    out(f"{'instrument':10} {'root pos':>8} {'1st inv':>8} {'2nd inv':>8} {'all':>6}")
+    out(f"{'instrument':10} {'root pos':>8} {'1st inv':>8} {'2nd inv':>8} {'all':>6} {'middle':>6} {'notes':>6}")
     for instrument in material.CHORD_INSTRUMENTS:
         of = [c for c in chords if c["instrument"] == instrument]
         out(f"{instrument:10} " + " ".join(f"{percent(c['right'] for c in of if c['inversion'] == i):>8}"
-                                           for i in range(3)) + f" {percent(c['right'] for c in of):>6}")
+                                           for i in range(3)) + f" {percent(c['right'] for c in of):>6}"
+            f" {percent(middle_right(c) for c in of):>6} {percent(c['notes_right'] for c in of):>6}")
     out("")
     out("most frequent misreadings (label at the middle of the chord; count of chords):")
     errors = collections.Counter()
@@ -233,6 +257,18 @@ def main():
             errors[(c["quality"], inv, c["instrument"], describe_error(c))] += 1
     for (quality, inv, instrument, how), n in errors.most_common(20):
         out(f"  {n:3}  {quality:6} {inv:8} on {instrument:8} read as {how}")
+
+    # The same chord names where a melody plays over them.
+    in_pieces = collections.defaultdict(list)
+    for item, report in zip(items, reports):
+        if item["kind"] == "key":
+            in_pieces[item["arrangement"]] += score_chords(item["chords"], report["chords"])
+    out("")
+    out("CHORDS IN THE KEY PIECES (root position under a melody with passing notes), root and quality right %")
+    out(f"{'arrangement':12} {'n':>5} {'time':>6} {'middle':>6}")
+    for arrangement, scored in in_pieces.items():
+        out(f"{arrangement:12} {len(scored):5} {percent(c['right'] for c in scored):>6} "
+            f"{percent(middle_right(c) for c in scored):>6}")
 
     # Keys of whole pieces.
     keys = []
@@ -266,20 +302,22 @@ def main():
     # Tuning of the detuned pieces.
     out("")
     out("TUNING: error of tuning_hz against 440 Hz detuned by the pitch bend, cents")
-    out(f"{'detuning':>9} {'n':>3} {'median':>7} {'worst':>7} {'conf':>6}")
+    out(f"{'detuning':>9} {'n':>3} {'median':>7} {'worst':>7} {'in ±3':>6} {'conf':>6} {'key':>6}")
     errors_by_detuning = collections.defaultdict(list)
     confidence = collections.defaultdict(list)
     for item, report in zip(items, reports):
         if item["kind"] == "tuning":
             truth = 440.0 * 2.0 ** (item["cents"] / 1200.0)
             estimate = report["tuning_hz"]
-            error = 1200.0 * math.log2(estimate / truth) if estimate else float("inf")
+            error = 1200.0 * math.log2(estimate / truth) if estimate else math.inf
             errors_by_detuning[item["cents"]].append(error)
             confidence[item["cents"]].append(report["tuning_confidence"])
     for cents in DETUNINGS:
         e = errors_by_detuning[cents]
+        exact = [k["verdict"] == "exact" for k in keys if k["kind"] == "tuning" and k["cents"] == cents]
         out(f"{cents:+9g} {len(e):3} {statistics.median(e):+7.2f} {max(e, key=abs):+7.2f} "
-            f"{statistics.median(confidence[cents]):6.2f}")
+            f"{percent(abs(x) <= 3.0 for x in e):>6} {statistics.median(confidence[cents]):6.2f} {percent(exact):>6}")
+    out("  (conf: median tuning_confidence; key: exact key % of the same pieces)")
     absolute = sorted(abs(e) for c, es in errors_by_detuning.items() if c != 0 for e in es)
     p90 = absolute[min(len(absolute) - 1, math.ceil(0.9 * len(absolute)) - 1)]
     within = 100.0 * sum(e <= 3.0 for e in absolute) / len(absolute)
