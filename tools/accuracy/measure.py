@@ -114,8 +114,8 @@ def parse_key(text):
 def score_chords(truth_chords, segments):
     scored = []
     for chord in truth_chords:
-        truth = (chord["root"], chord["quality"], material.chord_notes(chord["root"], chord["quality"],
-                                                                        chord["inversion"])[0] % 12)
+        bass = material.chord_notes(chord["root"], chord["quality"], chord["inversion"])[0] % 12
+        truth = (chord["root"], chord["quality"], bass)
         lo, hi = chord["start"] + ONSET_ALLOWANCE, chord["end"]
         right = bass_right = notes_right = silent = 0.0
         middle = None
@@ -221,7 +221,7 @@ def main():
     for item, report in zip(items, reports):
         if item["kind"] == "chords":
             for c in score_chords(item["chords"], report["chords"]):
-                chords.append(dict(c, instrument=item["instrument"]))
+                chords.append(dict(c, instrument=item["instrument"], voicing=item["voicing"]))
     out("")
     out(f"CHORDS: root and quality right, % of held time ({len(chords)} chords of "
         f"{material.CHORD_HOLD:g} s, roots {args.roots}, the first {ONSET_ALLOWANCE * 1000:.0f} ms not scored)")
@@ -250,6 +250,13 @@ def main():
         f"within 150 ms {percent(l <= 0.15 for l in named).strip()} %, "
         f"never right {percent(l == math.inf for l in named).strip()} %")
     out("")
+    out(f"{'voicing':10} {'root pos':>8} {'1st inv':>8} {'2nd inv':>8} {'all':>6} {'middle':>6} {'notes':>6} {'N':>6}")
+    for voicing in material.VOICINGS:
+        of = [c for c in chords if c["voicing"] == voicing]
+        out(f"{voicing:10} " + " ".join(f"{percent(c['right'] for c in of if c['inversion'] == i):>8}"
+                                        for i in range(3)) + f" {percent(c['right'] for c in of):>6}"
+            f" {percent(middle_right(c) for c in of):>6} {percent(c['notes_right'] for c in of):>6}"
+            f" {percent(c['no_chord'] for c in of):>6}")
     out(f"{'instrument':10} {'root pos':>8} {'1st inv':>8} {'2nd inv':>8} {'all':>6} {'middle':>6} {'notes':>6} {'N':>6}")
     for instrument in material.CHORD_INSTRUMENTS:
         of = [c for c in chords if c["instrument"] == instrument]
@@ -262,11 +269,11 @@ def main():
     out("most frequent misreadings (label at the middle of the chord; count of chords):")
     errors = collections.Counter()
     for c in chords:
-        if c["right"] < 0.5:
+        if not middle_right(c):
             inv = ("root pos", "1st inv", "2nd inv")[c["inversion"]]
-            errors[(c["quality"], inv, c["instrument"], describe_error(c))] += 1
-    for (quality, inv, instrument, how), n in errors.most_common(20):
-        out(f"  {n:3}  {quality:6} {inv:8} on {instrument:8} read as {how}")
+            errors[(c["quality"], inv, describe_error(c))] += 1
+    for (quality, inv, how), n in errors.most_common(24):
+        out(f"  {n:3}  {quality:6} {inv:8} read as {how}")
 
     # The same chord names where a melody plays over them.
     in_pieces = collections.defaultdict(list)
