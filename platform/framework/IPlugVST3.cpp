@@ -121,6 +121,30 @@ void IPlugVST3::DetachControlMessageReceiver(IControlMessageReceiver* receiver)
         mReceiver = nullptr;
 }
 
+void IPlugVST3::EditorOpened()
+{
+    std::lock_guard lock(mEditorMutex);
+    if (mOpenEditors.fetch_add(1, std::memory_order_acq_rel) == 0)
+        OnUIOpen();
+}
+
+void IPlugVST3::EditorClosed()
+{
+    std::lock_guard lock(mEditorMutex);
+    const int open = mOpenEditors.load(std::memory_order_relaxed);
+    if (open <= 0)
+        return;
+    mOpenEditors.store(open - 1, std::memory_order_release);
+    if (open == 1)
+        OnUIClose();
+}
+
+void IPlugVST3::RequestIdle() noexcept
+{
+    if (IHostCallbacks* host = mHost.load(std::memory_order_acquire))
+        host->RequestIdle();
+}
+
 void IPlugVST3::InformHostOfParameterDetailsChange()
 {
     if (mHost.load(std::memory_order_acquire) == nullptr)
@@ -348,16 +372,30 @@ bool IPlugVST3::SetupProcessing(double sampleRate, int maxBlockSize)
 void IPlugVST3::SetActive(bool active)
 {
     if (active) {
+        if (mActive)
+            return;
         mActive = true;
+        // Before blocks may reach ProcessBlock; a failure leaves them out.
+        OnActivate(true);
         mReady.store(mSetUp, std::memory_order_seq_cst);
         return;
     }
-    if (!mActive)
+    if (!mActive) {
+        // Set up but never activated (or a terminate after a deactivation):
+        // still nothing may keep running.
+        OnActivate(false);
         return;
+    }
     mReady.store(false, std::memory_order_seq_cst);
     WaitForBlocksInProgress();
     mActive = false;
+    struct Deactivating {
+        bool& flag;
+        explicit Deactivating(bool& f) : flag(f) { flag = true; }
+        ~Deactivating() { flag = false; }
+    } deactivating(mDeactivating);
     OnReset();
+    OnActivate(false);
 }
 
 void IPlugVST3::WaitForBlocksInProgress() const noexcept

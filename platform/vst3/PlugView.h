@@ -15,7 +15,8 @@
 // touch the window then reach it through a small request box. Either way
 // the idle callback is handed over from the instance's idle thread for as
 // long as the editor is open (IdleDriver), so packets reach the displays on
-// the editor's thread only.
+// the editor's thread only, and the instance counts the editor as open
+// (IPlugVST3::EditorOpened), so its analysis runs only while one is.
 //
 // Size: 1100 x 550 at scale 1, resizable, always 2:1 between 550 x 275 and
 // 2200 x 1100 window pixels. The drawing scale is the user's scale (corner
@@ -169,6 +170,7 @@ private:
     Steinberg::Linux::IRunLoop* mRunLoop = nullptr;
     Mode mMode = Mode::Detached;
     bool mHoldsIdle = false; // the instance's idle callback is ours until Teardown
+    bool mCountedOpen = false; // the instance counts this editor as open until Teardown
 
     // The user's scale and the host's content scale; the drawing scale is
     // their product, clamped. Read by the editor's thread.

@@ -121,7 +121,9 @@ tresult PLUGIN_API PluginInstance::initialize(FUnknown* context)
     if (mInitialised)
         return kResultFalse;
     try {
-        mIdle.Start(std::chrono::milliseconds(kIdleIntervalMs), [this] {
+        // No clock: the thread rests until asked (the editors tick it while
+        // they hold it).
+        mIdle.Start(std::chrono::milliseconds::zero(), [this] {
             try {
                 mPlugin->OnIdle();
             } catch (...) {

@@ -97,6 +97,7 @@ TEST_P(HostileSetup, PassesThroughAndAnalysesOrStaysQuiet)
     Spectrine s;
     Receiver receiver;
     s.AttachControlMessageReceiver(&receiver);
+    s.EditorOpened(); // the workers run only for an open editor
     const bool accepted = s.SetupProcessing(h.rate, h.block);
     EXPECT_EQ(accepted, h.block >= 1);
     s.SetActive(true);
@@ -134,6 +135,7 @@ TEST_P(HostileSetup, PassesThroughAndAnalysesOrStaysQuiet)
     }
 #endif
     s.SetActive(false);
+    s.EditorClosed();
     s.DetachControlMessageReceiver(&receiver);
     (void)residentBefore;
 }
@@ -179,6 +181,7 @@ TEST(HostileAudio, SamplesBeyondAnyAudioDoNotEndTheAnalysis)
         Spectrine s;
         Receiver receiver;
         s.AttachControlMessageReceiver(&receiver);
+        s.EditorOpened(); // the workers run only for an open editor
         ASSERT_TRUE(s.SetupProcessing(48000.0, 512));
         s.SetActive(true);
         Blocks blocks(512);
@@ -208,6 +211,7 @@ TEST(HostileAudio, SamplesBeyondAnyAudioDoNotEndTheAnalysis)
         }
         EXPECT_GT(octavePackets, 0);
         s.SetActive(false);
+        s.EditorClosed();
         s.DetachControlMessageReceiver(&receiver);
     }
 }
