@@ -23,6 +23,7 @@ ConstantQTransform::ConstantQTransform()
 void ConstantQTransform::computeBinFrequencies() noexcept {
     for (int32_t o = 0; o < octaveCount; ++o)
         for (int32_t b = 0; b < binsPerOctave; ++b) binFrequencies[o][b] = binFrequency(tuning, o, b);
+    tuningInForce.store(tuning);
 }
 
 void ConstantQTransform::initialise(double sampleRate, int32_t blockLength) {
@@ -86,13 +87,21 @@ bool ConstantQTransform::processBlock(const double* samples, int32_t count) noex
     // Acquire: a writer raises the flag after its table is complete, so the
     // rebuild sees that table.
     if (kernelsDirty.load(std::memory_order_acquire) && kernelsDirty.exchange(false)) {
-        // Acquire pairs with setTuning()'s release: the value is the one
-        // stored before the request was flagged (or a later one).
-        if (tuningRequested.exchange(false, std::memory_order_acq_rel)) {
-            tuning = requestedTuning.load(std::memory_order_relaxed);
+        // The value is the one stored before the request was flagged (or a
+        // later one).
+        if (tuningRequested.exchange(false)) {
+            const double applied = requestedTuning.load();
+            tuning = applied;
             computeBinFrequencies();
+            // A request that came in meanwhile may have been compared with
+            // the value in force before this one: have it applied next block.
+            if (requestedTuning.load() != applied) {
+                tuningRequested.store(true);
+                kernelsDirty.exchange(true);
+            }
         }
         recalculateKernels();
+        rebuildCount.fetch_add(1, std::memory_order_relaxed);
         rebuilt = true;
     }
     inputStage.process(samples, count);
@@ -101,9 +110,12 @@ bool ConstantQTransform::processBlock(const double* samples, int32_t count) noex
 
 void ConstantQTransform::setTuning(double hz) noexcept {
     if (!(std::isfinite(hz) && hz > 0.0)) return;
-    requestedTuning.store(hz, std::memory_order_relaxed);
-    // Release: the audio thread that takes this request sees the value.
-    tuningRequested.store(true, std::memory_order_release);
+    const double previous = requestedTuning.exchange(hz);
+    // While a request waits, the audio thread will read requestedTuning
+    // after this exchange; otherwise the value in force is what counts.
+    const bool waiting = tuningRequested.load();
+    if (waiting ? previous == hz : tuningInForce.load() == hz) return;
+    tuningRequested.store(true);
     kernelsDirty.exchange(true);
 }
 

@@ -71,8 +71,14 @@ public:
 
     // Any thread, never blocks. Asks for a new reference pitch (Hz); values
     // that are not finite and positive are ignored. Several requests before
-    // a block cause one rebuild, with the last value.
+    // a block cause one rebuild, with the last value. A value equal to the
+    // one in force (or to the one still waiting) asks for nothing: hosts
+    // resend automation values every block, and a rebuild costs some
+    // hundred microseconds of the audio callback.
     void setTuning(double hz) noexcept;
+
+    // Any thread: kernel rebuilds since construction.
+    uint64_t kernelRebuildCount() const noexcept { return rebuildCount.load(std::memory_order_relaxed); }
 
     double tuning = defaultTuning;
     // Time between two analyses of octave o, ms.
@@ -102,10 +108,15 @@ public:
 private:
     void designKernels() noexcept;
 
-    // The latest setTuning() value, and whether the audio thread still has
-    // to apply it.
+    // The latest setTuning() value, whether the audio thread still has to
+    // apply it, and the value the bin frequencies were last computed from.
+    // All sequentially consistent, so that a request compared with the
+    // value in force while the audio thread applies an earlier one is never
+    // lost (see setTuning() and processBlock()).
     std::atomic<double> requestedTuning{defaultTuning};
     std::atomic<bool> tuningRequested{false};
+    std::atomic<double> tuningInForce{defaultTuning};
+    std::atomic<uint64_t> rebuildCount{0};
 };
 
 } // namespace Cqt

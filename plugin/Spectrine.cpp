@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 using iplug::IParam;
 
@@ -188,9 +189,32 @@ bool AllAnalysable(const double* x, int n) noexcept
     return hits == 0;
 }
 
+// Audio thread. The analysed channel of a 32-bit block as doubles, NaN and
+// infinities as 0 (a float is never beyond largestAnalysed).
+void CopyAnalysed(const float* x, int n, double* copy) noexcept
+{
+    for (int k = 0; k < n; ++k) {
+        uint32_t bits;
+        std::memcpy(&bits, x + k, sizeof bits);
+        // Integer test: NaN and infinity lie above the largest finite float.
+        copy[k] = (bits & 0x7fffffffu) <= 0x7f7fffffu ? static_cast<double>(x[k]) : 0.0;
+    }
+}
+
 } // namespace
 
 void Spectrine::ProcessBlock(double** inputs, double** outputs, int nFrames)
+{
+    ProcessSamples(inputs, outputs, nFrames);
+}
+
+void Spectrine::ProcessFloatBlock(float** inputs, float** outputs, int nFrames)
+{
+    ProcessSamples(inputs, outputs, nFrames);
+}
+
+template <typename Sample>
+void Spectrine::ProcessSamples(Sample** inputs, Sample** outputs, int nFrames) noexcept
 {
     // Silence after a loud tone must not cost more than signal: the
     // decimators' states decay through the subnormal range otherwise. Only
@@ -214,25 +238,34 @@ void Spectrine::ProcessBlock(double** inputs, double** outputs, int nFrames)
     if (capacity > 0) {
         const int nInPtrs = MaxNChannels(true);
         const int channel = std::clamp(SelectedChannel(), 0, std::max(0, nInPtrs - 1));
-        const double* source = nInPtrs > 0 ? inputs[channel] : nullptr;
+        const Sample* source = nInPtrs > 0 ? inputs[channel] : nullptr;
         int offset = 0;
         do {
             const int n = std::min(capacity, nFrames - offset);
             // A NaN, an infinity or a value beyond largestAnalysed would
             // stay in the decimators' recursive memories for good and blank
             // the analysis; it is analysed as silence (the pass-through below
-            // still carries it unchanged). The usual block has none and is
-            // analysed where the host put it, so the copy is neither written
-            // nor read again.
-            const double* analysed = source != nullptr ? source + offset : nullptr;
-            if (analysed != nullptr && !AllAnalysable(analysed, n))
-                analysed = nullptr;
-            if (analysed == nullptr) {
-                for (int k = 0; k < n; ++k) {
-                    const double x = source != nullptr ? source[offset + k] : 0.0;
-                    // The one comparison also fails for NaN.
-                    inputCopy[static_cast<size_t>(k)] = std::fabs(x) <= largestAnalysed ? x : 0.0;
+            // still carries it unchanged). The usual 64-bit block has none
+            // and is analysed where the host put it, so the copy is neither
+            // written nor read again; 32-bit samples are converted into it.
+            const double* analysed = nullptr;
+            if constexpr (std::is_same_v<Sample, double>) {
+                analysed = source != nullptr ? source + offset : nullptr;
+                if (analysed != nullptr && !AllAnalysable(analysed, n))
+                    analysed = nullptr;
+                if (analysed == nullptr) {
+                    for (int k = 0; k < n; ++k) {
+                        const double x = source != nullptr ? source[offset + k] : 0.0;
+                        // The one comparison also fails for NaN.
+                        inputCopy[static_cast<size_t>(k)] = std::fabs(x) <= largestAnalysed ? x : 0.0;
+                    }
+                    analysed = inputCopy.data();
                 }
+            } else {
+                if (source != nullptr)
+                    CopyAnalysed(source + offset, n, inputCopy.data());
+                else
+                    std::fill_n(inputCopy.data(), n, 0.0);
                 analysed = inputCopy.data();
             }
             // Rebuilds the kernels first when the reset or a tuning change
@@ -244,18 +277,18 @@ void Spectrine::ProcessBlock(double** inputs, double** outputs, int nFrames)
 
     // Every output pointer: a channel the host did not connect is scratch,
     // so copying it costs little and a host with a missing channel buffer
-    // still gets the others.
+    // still gets the others. The host's own samples, whatever their width:
+    // bytes, not values, so subnormals and NaN payloads pass unchanged.
     const int nInPtrs = MaxNChannels(true);
     for (int c = 0; c < MaxNChannels(false); ++c) {
-        double* out = outputs[c];
-        const double* in = c < nInPtrs ? inputs[c] : nullptr;
+        Sample* out = outputs[c];
+        const Sample* in = c < nInPtrs ? inputs[c] : nullptr;
         if (in == out || out == nullptr || nFrames == 0)
             continue;
-        // Bytes, not values: NaN payloads pass unchanged.
         if (in != nullptr)
-            std::memmove(out, in, static_cast<size_t>(nFrames) * sizeof(double));
+            std::memmove(out, in, static_cast<size_t>(nFrames) * sizeof(Sample));
         else
-            std::fill(out, out + nFrames, 0.0);
+            std::fill(out, out + nFrames, Sample(0));
     }
 }
 

@@ -33,9 +33,10 @@
 
 #include "engine/ConstantQTransform.h"
 #include "engine/ScheduleElement.h"
+#include "identity/SpectrineIdentity.h"
 #include "platform/framework/Config.h"
 #include "platform/framework/IPlugVST3.h"
-#include "plugin/MeterPacket.h"
+#include "protocol/MeterPacket.h"
 #include "plugin/PacketQueue.h"
 #include "plugin/PeriodicWorker.h"
 
@@ -52,12 +53,12 @@ inline constexpr iplug::Config kSpectrineConfig{
     .nParams = kNumParams,
     .nPresets = 1,
     .channelIOStr = "1-1 2-2",
-    .pluginName = "Spectrine",
-    .productName = "Spectrine",
-    .mfrName = "Maplewick",
-    .vendorVersion = 0x100,
-    .uniqueID = iplug::FourCharCode("Spcn"),
-    .mfrID = iplug::FourCharCode("Mpwk"),
+    .pluginName = SpectrineIdentity::kName,
+    .productName = SpectrineIdentity::kName,
+    .mfrName = SpectrineIdentity::kVendor,
+    .vendorVersion = SpectrineIdentity::kVersionPacked,
+    .uniqueID = iplug::FourCharCode(SpectrineIdentity::kPluginCode),
+    .mfrID = iplug::FourCharCode(SpectrineIdentity::kManufacturerCode),
     .latency = 0,
     .plugDoesMidiIn = false,
     .plugDoesMidiOut = false,
@@ -104,8 +105,11 @@ public:
     // list before the first block. The audio thread's count still follows
     // what blocks connect.
     void OnInputChannelsArranged(int nChans) override;
-    // Audio thread, never blocks.
+    // Audio thread, never blocks. 64-bit and 32-bit host blocks; either is
+    // passed through as the host's own bytes, and only the analysed channel
+    // is read as doubles.
     void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
+    void ProcessFloatBlock(float** inputs, float** outputs, int nFrames) override;
     // Set-up thread, never while a block is processed; blocks while running
     // jobs finish. Starts the worker threads, except at a deactivation.
     // Throws std::system_error when a worker thread cannot be started (the
@@ -226,4 +230,6 @@ private:
     // Under resetLock. On failure the audio path passes through only.
     void StartWorkers();
     void SetWorkersResting(bool resting);
+    template <typename Sample>
+    void ProcessSamples(Sample** inputs, Sample** outputs, int nFrames) noexcept;
 };

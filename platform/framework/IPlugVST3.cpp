@@ -11,10 +11,21 @@
 #include <string>
 #include <thread>
 #include <type_traits>
+#include <type_traits>
 
 namespace iplug {
 
 namespace {
+
+// The one of a pair of per-channel pointer lists that holds Sample pointers.
+template <typename Sample>
+std::vector<Sample*>& OfSampleType(std::vector<double*>& doubles, std::vector<float*>& floats) noexcept
+{
+    if constexpr (std::is_same_v<Sample, double>)
+        return doubles;
+    else
+        return floats;
+}
 
 std::vector<IPlugVST3::IOConfig> ParseChannelIO(const char* text)
 {
@@ -64,6 +75,10 @@ IPlugVST3::IPlugVST3(const Config& config)
     mOutScratch.assign(static_cast<size_t>(mMaxNOut), nullptr);
     mInPtrs.assign(static_cast<size_t>(mMaxNIn), nullptr);
     mOutPtrs.assign(static_cast<size_t>(mMaxNOut), nullptr);
+    mFloatInScratch.assign(static_cast<size_t>(mMaxNIn), nullptr);
+    mFloatOutScratch.assign(static_cast<size_t>(mMaxNOut), nullptr);
+    mFloatInPtrs.assign(static_cast<size_t>(mMaxNIn), nullptr);
+    mFloatOutPtrs.assign(static_cast<size_t>(mMaxNOut), nullptr);
 }
 
 IPlugVST3::~IPlugVST3() = default;
@@ -91,6 +106,24 @@ void IPlugVST3::ProcessBlock(double** inputs, double** outputs, int nFrames)
             std::memmove(outputs[c], inputs[c], sizeof(double) * static_cast<size_t>(nFrames));
         else
             std::fill_n(outputs[c], nFrames, 0.0);
+    }
+}
+
+void IPlugVST3::ProcessFloatBlock(float** inputs, float** outputs, int nFrames)
+{
+    const size_t n = static_cast<size_t>(std::max(0, nFrames));
+    for (int c = 0; c < mMaxNIn; ++c) {
+        double* converted = mInScratch[static_cast<size_t>(c)];
+        std::copy_n(inputs[c], n, converted);
+        mInPtrs[static_cast<size_t>(c)] = converted;
+    }
+    for (int c = 0; c < mMaxNOut; ++c)
+        mOutPtrs[static_cast<size_t>(c)] = mOutScratch[static_cast<size_t>(c)];
+    ProcessBlock(mInPtrs.data(), mOutPtrs.data(), nFrames);
+    for (int c = 0; c < mMaxNOut; ++c) {
+        const double* rendered = mOutScratch[static_cast<size_t>(c)];
+        for (size_t k = 0; k < n; ++k)
+            outputs[c][k] = static_cast<float>(rendered[k]);
     }
 }
 
@@ -361,6 +394,12 @@ bool IPlugVST3::SetupProcessing(double sampleRate, int maxBlockSize)
         mInScratch[static_cast<size_t>(c)] = mScratch.data() + stride * static_cast<size_t>(c);
     for (int c = 0; c < mMaxNOut; ++c)
         mOutScratch[static_cast<size_t>(c)] = mScratch.data() + stride * static_cast<size_t>(mMaxNIn + c);
+    mFloatScratch.assign(stride * static_cast<size_t>(mMaxNIn + mMaxNOut), 0.0f);
+    for (int c = 0; c < mMaxNIn; ++c)
+        mFloatInScratch[static_cast<size_t>(c)] = mFloatScratch.data() + stride * static_cast<size_t>(c);
+    for (int c = 0; c < mMaxNOut; ++c)
+        mFloatOutScratch[static_cast<size_t>(c)] =
+            mFloatScratch.data() + stride * static_cast<size_t>(mMaxNIn + c);
     mSampleRate.store(sampleRate, std::memory_order_relaxed);
     mBlockSize.store(blockSize, std::memory_order_relaxed);
 
@@ -463,7 +502,12 @@ template <typename Sample>
 void IPlugVST3::Render(Sample* const* inputs, int nInputs, Sample* const* outputs, int nOutputs,
                        int nFrames) noexcept
 {
-    constexpr bool direct = std::is_same_v<Sample, double>;
+    constexpr bool isDouble = std::is_same_v<Sample, double>;
+    std::vector<Sample*>& inPtrs = OfSampleType<Sample>(mInPtrs, mFloatInPtrs);
+    std::vector<Sample*>& outPtrs = OfSampleType<Sample>(mOutPtrs, mFloatOutPtrs);
+    const std::vector<Sample*>& inScratch = OfSampleType<Sample>(mInScratch, mFloatInScratch);
+    const std::vector<Sample*>& outScratch = OfSampleType<Sample>(mOutScratch, mFloatOutScratch);
+
     const int blockSize = GetBlockSize();
     // The host's buffer of a channel, or null where it gave none. With no
     // frames the host's pointers may be missing altogether: scratch only.
@@ -475,41 +519,24 @@ void IPlugVST3::Render(Sample* const* inputs, int nInputs, Sample* const* output
         const int length = std::min(blockSize, nFrames - offset);
         const size_t n = static_cast<size_t>(length);
         for (int c = 0; c < mMaxNIn; ++c) {
-            double* scratch = mInScratch[static_cast<size_t>(c)];
-            double*& ptr = mInPtrs[static_cast<size_t>(c)];
+            Sample* scratch = inScratch[static_cast<size_t>(c)];
+            Sample*& ptr = inPtrs[static_cast<size_t>(c)];
             if (Sample* host = hostInput(c)) {
-                if constexpr (direct) {
-                    ptr = host + offset;
-                } else {
-                    std::copy_n(host + offset, n, scratch);
-                    ptr = scratch;
-                }
+                ptr = host + offset;
             } else {
-                std::fill_n(scratch, n, 0.0);
+                std::fill_n(scratch, n, Sample(0));
                 ptr = scratch;
             }
         }
         for (int c = 0; c < mMaxNOut; ++c) {
             Sample* host = hostOutput(c);
-            double*& ptr = mOutPtrs[static_cast<size_t>(c)];
-            if constexpr (direct)
-                ptr = host != nullptr ? host + offset : mOutScratch[static_cast<size_t>(c)];
-            else
-                ptr = mOutScratch[static_cast<size_t>(c)];
+            outPtrs[static_cast<size_t>(c)] = host != nullptr ? host + offset : outScratch[static_cast<size_t>(c)];
         }
 
-        ProcessBlock(mInPtrs.data(), mOutPtrs.data(), length);
-
-        if constexpr (!direct) {
-            for (int c = 0; c < mMaxNOut; ++c) {
-                Sample* host = hostOutput(c);
-                if (host == nullptr)
-                    continue;
-                const double* rendered = mOutScratch[static_cast<size_t>(c)];
-                for (size_t k = 0; k < n; ++k)
-                    host[static_cast<size_t>(offset) + k] = static_cast<Sample>(rendered[k]);
-            }
-        }
+        if constexpr (isDouble)
+            ProcessBlock(inPtrs.data(), outPtrs.data(), length);
+        else
+            ProcessFloatBlock(inPtrs.data(), outPtrs.data(), length);
         offset += length;
     } while (offset < nFrames);
 

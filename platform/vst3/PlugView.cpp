@@ -156,13 +156,16 @@ tresult PLUGIN_API PlugView::onSize(ViewRect* newSize)
     const double height = double(newSize->bottom) - double(newSize->top);
     if (!(width > 0.0) || !(height > 0.0))
         return kInvalidArgument;
-    // Uniform: the largest picture of our shape that fits.
+    // Uniform: the largest picture of our shape that fits; the window
+    // takes the whole size, the panel's colour around the picture.
     const float scale = ClampScale(float(std::min(width / kBaseWidth, height / kBaseHeight)));
     float user = 1.f;
     {
         std::lock_guard lock(mSizeMutex);
         mUserScale = scale / mContentScale;
         user = mUserScale;
+        mHostWidth = static_cast<int>(std::min(width, double(kMaxWindowSide)));
+        mHostHeight = static_cast<int>(std::min(height, double(kMaxWindowSide)));
     }
     mInstance.SetLastEditorScale(user);
     ScaleChanged();
@@ -209,6 +212,10 @@ tresult PLUGIN_API PlugView::setContentScaleFactor(ScaleFactor factor)
         before = DrawScale();
         mContentScale = std::clamp(factor, 0.25f, 8.f);
         after = DrawScale();
+        // The host is asked for the picture's size; until it answers, the
+        // window is that size.
+        if (after != before)
+            mHostWidth = mHostHeight = 0;
     }
     if (after == before || mMode == Mode::Detached)
         return kResultOk;
@@ -222,15 +229,24 @@ tresult PLUGIN_API PlugView::setContentScaleFactor(ScaleFactor factor)
     return kResultOk;
 }
 
+void PlugView::ApplySize()
+{
+    float scale = 1.f;
+    int width = 0, height = 0;
+    {
+        std::lock_guard lock(mSizeMutex);
+        scale = DrawScale();
+        width = mHostWidth;
+        height = mHostHeight;
+    }
+    if (mWindow)
+        mWindow->SetScale(scale, width, height);
+}
+
 void PlugView::ScaleChanged()
 {
     if (mMode == Mode::RunLoop && mWindow) {
-        float scale = 1.f;
-        {
-            std::lock_guard lock(mSizeMutex);
-            scale = DrawScale();
-        }
-        mWindow->SetScale(scale);
+        ApplySize();
     } else if (mMode == Mode::OwnThread) {
         {
             std::lock_guard lock(mRequestMutex);
@@ -249,16 +265,15 @@ void PlugView::OnResizeDragged(int width, int height)
         if (mFrame->resizeView(this, &rect) == kResultOk)
             return;
     }
-    float user = 1.f, scale = 1.f;
+    float user = 1.f;
     {
         std::lock_guard lock(mSizeMutex);
         mUserScale = ClampScale(float(width) / kBaseWidth) / mContentScale;
         user = mUserScale;
-        scale = DrawScale();
+        mHostWidth = mHostHeight = 0;
     }
     mInstance.SetLastEditorScale(user);
-    if (mWindow)
-        mWindow->SetScale(scale);
+    ApplySize();
 }
 
 // ---------------------------------------------------------------------------
@@ -297,6 +312,8 @@ tresult PLUGIN_API PlugView::attached(void* parent, FIDString type)
         mDelegate = std::move(delegate);
         mGraphics = std::move(graphics);
         mWindow = std::move(window);
+        // A host that gave us a size before attaching gets a window of it.
+        ApplySize();
         mCaptionTexts.clear();
         mDelegate->SetGraphics(mGraphics.get());
         // Never more frames per second than the context asks for.
@@ -535,14 +552,8 @@ void PlugView::ApplyRequests()
     }
     if (!mWindow)
         return;
-    if (requests.scaleChanged) {
-        float scale = 1.f;
-        {
-            std::lock_guard lock(mSizeMutex);
-            scale = DrawScale();
-        }
-        mWindow->SetScale(scale);
-    }
+    if (requests.scaleChanged)
+        ApplySize();
     for (const auto& [key, ch] : requests.keys)
         mWindow->OnHostKey(key, ch);
 }

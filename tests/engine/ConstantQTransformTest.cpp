@@ -136,6 +136,34 @@ TEST(ConstantQTransform, TwoTuningChangesCauseOneRebuildWithTheSecondValue) {
     }
 }
 
+// A value equal to the one in force, or to the one still waiting, asks for
+// nothing; a request that returns to the value in force before the block
+// still rebuilds once.
+TEST(ConstantQTransform, ATuningRequestEqualToTheOneInForceRebuildsNothing) {
+    auto engine = std::make_unique<Cqt::ConstantQTransform>();
+    engine->initialise(44100, 512);
+    std::vector<double> block(512, 0.0);
+    const auto rebuildsAfter = [&](std::initializer_list<double> requests) {
+        const uint64_t before = engine->kernelRebuildCount();
+        for (int i = 0; i < 5; ++i) {
+            for (const double hz : requests) engine->setTuning(hz);
+            engine->processBlock(block.data(), 512);
+        }
+        return engine->kernelRebuildCount() - before;
+    };
+    EXPECT_EQ(rebuildsAfter({440.0}), 1u);  // the rate's rebuild only
+    EXPECT_EQ(rebuildsAfter({440.0}), 0u);
+    EXPECT_EQ(rebuildsAfter({441.0, 441.0}), 1u);
+    EXPECT_EQ(engine->tuning, 441.0);
+    // Away and back before a block: one rebuild, with the value in force.
+    engine->setTuning(445.0);
+    engine->setTuning(441.0);
+    EXPECT_TRUE(engine->processBlock(block.data(), 512));
+    EXPECT_EQ(rebuildsAfter({441.0}), 0u);
+    EXPECT_EQ(engine->tuning, 441.0);
+    EXPECT_EQ(engine->binFrequencies[5][9], Cqt::binFrequency(441.0, 5, 9));
+}
+
 TEST(ConstantQTransform, SetTuningIgnoresValuesThatAreNoPitch) {
     auto engine = makeEngine(44100, 440.0);
     for (const double bad : {0.0, -440.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})

@@ -1,4 +1,4 @@
-#include "plugin/MeterPacket.h"
+#include "protocol/MeterPacket.h"
 #include "plugin/PacketQueue.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // thread, the intervals are those the threads would get, and each job run on
 // the test's thread produces the packets its worker would.
 #include "platform/framework/IControlMessageReceiver.h"
-#include "plugin/MeterPacket.h"
+#include "protocol/MeterPacket.h"
 #include "plugin/Spectrine.h"
 
 #include <gtest/gtest.h>

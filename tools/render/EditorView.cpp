@@ -1,7 +1,7 @@
 #include "tools/render/EditorView.h"
 
 #include "editor/EditorLayout.h"
-#include "plugin/MeterPacket.h"
+#include "protocol/MeterPacket.h"
 #include "resources/fonts/EmbeddedResources.h"
 
 #include <cstring>

@@ -1,5 +1,6 @@
 #include "tools/render/RenderOptions.h"
 
+#include "identity/SpectrineIdentity.h"
 #include "tools/render/RenderError.h"
 
 #include <charconv>
@@ -7,10 +8,6 @@
 #include <cstdio>
 #include <string_view>
 #include <system_error>
-
-#ifndef SPECTRINE_VERSION_STRING
-#error "SPECTRINE_VERSION_STRING must be defined by the build"
-#endif
 
 namespace Render {
 
@@ -224,7 +221,7 @@ error, with exit status 2 and no output written.
 
 std::string VersionText()
 {
-    return std::string("spectrine-render ") + SPECTRINE_VERSION_STRING + "\n";
+    return std::string("spectrine-render ") + SpectrineIdentity::kVersion + "\n";
 }
 
 } // namespace Render
