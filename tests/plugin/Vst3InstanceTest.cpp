@@ -144,6 +144,8 @@ TEST(Vst3Instance, AudioPathNeitherAllocatesNorLocks)
         stereo32.ScrubOutputs();
         plugin.processor->process(stereo32.data);
         allPassed = allPassed && stereo32.PassedThrough();
+        // From two inputs to one and back: each change asks the resting idle
+        // thread for a run, from this thread.
         mono64.ScrubOutputs();
         plugin.processor->process(mono64.data);
         allPassed = allPassed && mono64.PassedThrough();
