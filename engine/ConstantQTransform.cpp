@@ -2,6 +2,7 @@
 
 #include "engine/OctaveLayout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -31,23 +32,34 @@ void ConstantQTransform::initialise(double sampleRate, int32_t blockLength) {
     // overflowing for an absurd host block size.
     inputStage.initialise(sampleRate, blockLength, clampBlockLength(blockLength) + frameLength);
     baseRate = inputStage.baseRate;
+    octaveShift = inputStage.octaveShift;
     for (int32_t o = 0; o < octaveCount; ++o) {
-        octaveRates[o] = baseRate / std::pow(2.0, o);
-        hopPeriodsMs[o] = hopSizes[o] / octaveRates[o] * 1000.0;
+        const int32_t ring = o - octaveShift;
+        octaveRates[o] = baseRate / std::pow(2.0, ring);
+        octaves[o].source = ring >= 0 ? &inputStage.octaveBuffers[ring] : nullptr;
+        // A hop spans the same time in every ring: 512 samples of ring 0.
+        // An octave with no ring gets the same period (its results are 0).
+        const int32_t timed = std::max(ring, int32_t{0});
+        hopPeriodsMs[o] = hopSizes[timed] / (baseRate / std::pow(2.0, timed)) * 1000.0;
     }
     // The next block rebuilds the kernels for the new rate.
     kernelsDirty.exchange(true);
 }
 
 void ConstantQTransform::designKernels() noexcept {
-    const double r = octaveRates[0];
+    // The first analysed octave and its ring's rate (ring 0); with no
+    // octave analysed every kernel is zero and every list empty.
+    const int32_t first = octaveShift;
+    const bool anyOctave = first >= 0 && first < octaveCount;
+    const double r = anyOctave ? octaveRates[first] : 0.0;
     // Temporal kernels: (w[k] / 512) e^{+2 pi i k f / r}, the conjugate of
     // (w[k] / 512) e^{i phi} with phi = -2 pi k f / r.
     for (int32_t b = 0; b < binsPerOctave; ++b) {
-        const double ratio = binFrequencies[0][b] / r;
+        const double ratio = anyOctave ? binFrequencies[first][b] / r : 0.0;
         // Before the first initialise() the rate is 0: a zero kernel and an
         // empty list rather than NaNs.
         const bool usable = r > 0.0 && std::isfinite(ratio);
+        kernelFits[b] = usable;
         Complex* temporal = temporalKernels[b].data();
         for (int32_t k = 0; k < frameLength; ++k) {
             const double phi = (k * (-2.0 * std::numbers::pi)) * ratio;
@@ -56,15 +68,23 @@ void ConstantQTransform::designKernels() noexcept {
         }
     }
     // Spectral kernels: the lower half of each temporal kernel's transform.
+    // A kernel significant at position 0 or in the upper half reaches
+    // beyond the ring's Nyquist frequency (or below zero frequency), where
+    // the real spectrum it multiplies holds mirror images: not analysed.
     for (int32_t b = 0; b < binsPerOctave; ++b) {
         kernelFft.forward(reinterpret_cast<const double*>(temporalKernels[b].data()),
                           reinterpret_cast<double*>(kernelSpectrum.data()));
         for (int32_t j = 0; j < spectrumLength; ++j) spectralKernels[b][j] = kernelSpectrum[j];
+        bool fits = kernelFits[b] && std::hypot(kernelSpectrum[0].re, kernelSpectrum[0].im) <= kernelThreshold;
+        for (int32_t j = spectrumLength; j < frameLength && fits; ++j)
+            fits = std::hypot(kernelSpectrum[j].re, kernelSpectrum[j].im) <= kernelThreshold;
+        kernelFits[b] = fits;
     }
     // Bin lists; clear() keeps the reserved storage, so nothing allocates.
     for (int32_t b = 0; b < binsPerOctave; ++b) {
         std::vector<int32_t>& list = kernelBins[b];
         list.clear();
+        if (!kernelFits[b]) continue;
         for (int32_t j = 0; j < spectrumLength; ++j) {
             const Complex k = spectralKernels[b][j];
             if (std::hypot(k.re, k.im) > kernelThreshold) list.push_back(j);
@@ -80,6 +100,10 @@ void ConstantQTransform::recalculateKernels() noexcept {
     // A unit still busy with its spare set keeps the previous complete set
     // for now; the next block rebuilds and tries again.
     if (!allInstalled) kernelsDirty.exchange(true);
+}
+
+bool ConstantQTransform::analyses(int32_t octave, int32_t bin) const noexcept {
+    return octave >= octaveShift && octave < octaveCount && bin >= 0 && bin < binsPerOctave && kernelFits[bin];
 }
 
 bool ConstantQTransform::processBlock(const double* samples, int32_t count) noexcept {

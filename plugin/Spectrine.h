@@ -12,7 +12,8 @@
 // - user interface / idle: OnIdle (queue draining, "Channel" list), edits
 //   and state restores (OnParamChange).
 // - octave worker o: ProcessOctave({0, o, 0}) every hop period; pitch-class
-//   and octave-mean workers: their profiles every 20 ms. A worker holds only
+//   worker: its profile, then the musical estimates, every 20 ms;
+//   octave-mean worker: its means every 20 ms. A worker holds only
 //   its own mutex; lock order is resetLock, then one worker mutex.
 //
 // The workers have threads from a reset until a deactivation (or the
@@ -31,11 +32,12 @@
 // Everything read without a lock is an atomic; single values that stand
 // alone use relaxed ordering.
 
+#include "analysis/MusicalEstimator.h"
 #include "engine/ConstantQTransform.h"
 #include "engine/ScheduleElement.h"
 #include "identity/SpectrineIdentity.h"
 #include "platform/framework/Config.h"
-#include "platform/framework/IPlugVST3.h"
+#include "platform/framework/IPlugBase.h"
 #include "protocol/MeterPacket.h"
 #include "plugin/PacketQueue.h"
 #include "plugin/PeriodicWorker.h"
@@ -76,7 +78,7 @@ inline constexpr iplug::Config kSpectrineConfig{
     .bundleID = "",
 };
 
-class Spectrine : public iplug::IPlugVST3 {
+class Spectrine : public iplug::IPlugBase {
 public:
     static constexpr int kOctaves = Cqt::octaveCount;
     static constexpr int kBins = Cqt::binsPerOctave;
@@ -129,6 +131,10 @@ public:
     void ProcessOctave(Cqt::ScheduleElement element) noexcept;
     // Pitch-class worker only; never blocks.
     void ComputePitchClasses() noexcept;
+    // Pitch-class worker only, after its profile; never blocks or
+    // allocates. Tuning, chord and key from binMagnitudes and binCents, and
+    // the estimate packet.
+    void ComputeEstimates() noexcept;
     // Octave-mean worker only; never blocks.
     void ComputeOctaveMeans() noexcept;
 
@@ -180,6 +186,9 @@ public:
     PitchClassPacket pitchClassPacket;
     PacketQueue<OctaveMeanPacket> octaveMeanQueue;
     OctaveMeanPacket octaveMeanPacket;
+    // The pitch-class worker's second packet.
+    PacketQueue<EstimatePacket> estimateQueue;
+    EstimatePacket estimatePacket;
 
     // Serialises resets; nothing else takes it.
     std::mutex resetLock;
@@ -194,6 +203,21 @@ public:
     // each element is one whole value, and no order between elements is
     // promised (a profile may mix rows of different runs).
     std::atomic<double> binMagnitudes[kOctaves][kBins] = {};
+    // Each bin's deviation in cents from its equal-tempered note at the
+    // tuning in force, measured from the phase advance between two frames
+    // (NaN where not trusted); row o written by octave worker o every
+    // kPhasePairRuns-th run, read by the pitch-class worker; relaxed, as
+    // binMagnitudes.
+    std::atomic<double> binCents[kOctaves][kBins];
+    // Octave worker o's own count of runs towards the next phase pair.
+    int phasePairCountdown[kOctaves] = {};
+    // One octave job in this many also analyses the frame phaseLag samples
+    // back, for the cents; the estimates need them far less often than the
+    // bars need magnitudes.
+    static constexpr int kPhasePairRuns = 4;
+    // The pitch-class worker's estimators (set up here, reset by OnReset).
+    Analysis::MusicalEstimator estimator;
+    Analysis::NoteFrame noteFrame;
     // Working storage of the pitch-class and octave-mean workers.
     double pitchClassValues[kBins] = {};
     double octaveMeans[kOctaves] = {};
@@ -226,6 +250,11 @@ private:
     // Rebuilds under channelListLock (with the count given, or else the
     // count last seen), then tells the host.
     void RebuildChannelList(int arrangedCount = -1);
+    // Octave worker o: the cents of row o from the pair's older frame and
+    // the unit's results of the newer one.
+    void MeasureCents(int o, const double (&older)[kBins][2]) noexcept;
+    // Set-up thread, workers stopped: every cent NaN, pairs due at once.
+    void ClearCents() noexcept;
     void StopWorkers();
     // Under resetLock. On failure the audio path passes through only.
     void StartWorkers();

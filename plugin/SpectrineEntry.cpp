@@ -29,7 +29,7 @@ const ModuleDescription& GetModuleDescription() noexcept
     return description;
 }
 
-std::unique_ptr<IPlugVST3> MakePluginInstance()
+std::unique_ptr<IPlugBase> MakePluginInstance()
 {
     auto plugin = std::make_unique<Spectrine>();
     InstallSpectrineEditor(*plugin);

@@ -1,6 +1,6 @@
 #include "platform/vst3/PlugView.h"
 
-#include "platform/framework/IPlugVST3.h"
+#include "platform/framework/IPlugBase.h"
 #include "platform/graphics/IGraphics.h"
 #include "platform/graphics/XlibWindow.h"
 #include "platform/vst3/EditorDelegate.h"
@@ -286,10 +286,10 @@ tresult PLUGIN_API PlugView::isPlatformTypeSupported(FIDString type)
 
 tresult PLUGIN_API PlugView::attached(void* parent, FIDString type)
 {
-    IPlugVST3::HostUiCall call = mInstance.UiCall(true);
+    IPlugBase::HostUiCall call = mInstance.UiCall(true);
     if (mMode != Mode::Detached || parent == nullptr || isPlatformTypeSupported(type) != kResultTrue)
         return kResultFalse;
-    IPlugVST3& plugin = mInstance.Plugin();
+    IPlugBase& plugin = mInstance.Plugin();
     try {
         if (!plugin.mMakeGraphicsFunc)
             return kResultFalse;
@@ -346,7 +346,7 @@ tresult PLUGIN_API PlugView::attached(void* parent, FIDString type)
 
 tresult PLUGIN_API PlugView::removed()
 {
-    IPlugVST3::HostUiCall call = mInstance.UiCall(true);
+    IPlugBase::HostUiCall call = mInstance.UiCall(true);
     if (!mWindow || mTeardownPending)
         return kResultFalse;
     // Callbacks run on this thread only with the host's run loop.
@@ -565,7 +565,7 @@ void PlugView::ApplyRequests()
 // in them and host calls the idle callback makes reach the host when they
 // return (and recorded ones before). On the editor's own thread the scope
 // does nothing and such calls wait for the host's next call.
-IPlugVST3::HostUiCall PlugView::UiCall()
+IPlugBase::HostUiCall PlugView::UiCall()
 {
     return mInstance.UiCall(mMode == Mode::RunLoop);
 }
@@ -573,7 +573,7 @@ IPlugVST3::HostUiCall PlugView::UiCall()
 void PlugView::OnEvents()
 {
     CallbackScope scope(*this);
-    IPlugVST3::HostUiCall call = UiCall();
+    IPlugBase::HostUiCall call = UiCall();
     if (mWindow && !mTeardownPending)
         mWindow->ProcessEvents();
 }
@@ -581,7 +581,7 @@ void PlugView::OnEvents()
 void PlugView::OnIdleTick()
 {
     CallbackScope scope(*this);
-    IPlugVST3::HostUiCall call = UiCall();
+    IPlugBase::HostUiCall call = UiCall();
     if (!mTeardownPending)
         mInstance.RunIdleFromEditor();
 }
@@ -589,7 +589,7 @@ void PlugView::OnIdleTick()
 void PlugView::OnFrameTick()
 {
     CallbackScope scope(*this);
-    IPlugVST3::HostUiCall call = UiCall();
+    IPlugBase::HostUiCall call = UiCall();
     if (!mWindow || !mGraphics || !mDelegate || mTeardownPending)
         return;
     // Events Xlib read while we drew wait in its queue, not on the socket.

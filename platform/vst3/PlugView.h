@@ -16,7 +16,7 @@
 // the idle callback is handed over from the instance's idle thread for as
 // long as the editor is open (IdleDriver), so packets reach the displays on
 // the editor's thread only, and the instance counts the editor as open
-// (IPlugVST3::EditorOpened), so its analysis runs only while one is.
+// (IPlugBase::EditorOpened), so its analysis runs only while one is.
 //
 // Size: 1100 x 550 at scale 1, resizable; the size the view asks for is
 // always 2:1 between 550 x 275 and 2200 x 1100 window pixels. The drawing
@@ -30,7 +30,7 @@
 // on that thread: straight from the run-loop callbacks, and from an editor
 // thread of our own at the host's next call (see PluginInstance).
 
-#include "platform/framework/IPlugVST3.h"
+#include "platform/framework/IPlugBase.h"
 #include "platform/vst3/abi/IEventHandler.h"
 #include "platform/vst3/abi/IPlugFrame.h"
 #include "platform/vst3/abi/IPlugView.h"
@@ -136,7 +136,7 @@ private:
     void RunOwnThread();
     void Wake();
     // Editor's thread.
-    IPlugVST3::HostUiCall UiCall();
+    IPlugBase::HostUiCall UiCall();
     void ApplyRequests();
     void OnEvents();
     void OnIdleTick();

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -162,6 +164,28 @@ TEST(ConstantQTransform, ATuningRequestEqualToTheOneInForceRebuildsNothing) {
     EXPECT_EQ(rebuildsAfter({441.0}), 0u);
     EXPECT_EQ(engine->tuning, 441.0);
     EXPECT_EQ(engine->binFrequencies[5][9], Cqt::binFrequency(441.0, 5, 9));
+}
+
+// Requests from another thread while blocks rebuild: whatever the
+// interleaving, the last value asked for is the one in force once the
+// requests stop, even when it equals a value in force along the way.
+TEST(ConstantQTransform, TheLastTuningRequestedFromAnotherThreadWins) {
+    for (int round = 0; round < 20; ++round) {
+        auto engine = makeEngine(48000, 440.0, 64);
+        std::atomic<bool> done{false};
+        const double last = round % 2 ? 440.0 : 441.0;
+        std::thread requester([&] {
+            for (int i = 0; i < 300; ++i) engine->setTuning(i % 3 == 0 ? 440.0 : 441.0 + i % 2);
+            engine->setTuning(last);
+            done.store(true);
+        });
+        std::vector<double> block(64, 0.0);
+        while (!done.load()) engine->processBlock(block.data(), 64);
+        requester.join();
+        for (int i = 0; i < 3; ++i) engine->processBlock(block.data(), 64);
+        EXPECT_EQ(engine->tuning, last) << "round " << round;
+        EXPECT_EQ(engine->binFrequencies[5][9], Cqt::binFrequency(last, 5, 9));
+    }
 }
 
 TEST(ConstantQTransform, SetTuningIgnoresValuesThatAreNoPitch) {

@@ -2,11 +2,10 @@
 // drives it: a parent window of the test's own, a run loop of its own on the
 // test's thread (the host's user-interface thread), the instance made by the
 // module's factory. A 440 Hz sine is processed and the analysis feeds the
-// displays through the idle callback, now on the run loop; a build whose
-// processor sends no packets gets a C major chord's packets from the test
-// instead, sent through the framework's control messages on that thread.
+// displays through the idle callback, now on the run loop: a processor that
+// sends no packets fails it.
 #include "platform/framework/IControlMessageReceiver.h"
-#include "platform/framework/IPlugVST3.h"
+#include "platform/framework/IPlugBase.h"
 #include "platform/graphics/FrameImage.h"
 #include "platform/graphics/IEditOverlayControl.h"
 #include "platform/graphics/IGraphics.h"
@@ -71,39 +70,6 @@ int SocketCount()
     }
     closedir(dir);
     return count;
-}
-
-// Octave packets, a pitch-class profile and octave means of a C major chord
-// in octaves 3 and 4, as the processor would send them.
-void SendChord(iplug::IPlugVST3& plugin)
-{
-    std::array<double, 9> means{};
-    for (int o = 0; o < 9; ++o) {
-        OctavePacket p;
-        p.controlTag = cqtDisplayTag;
-        p.values[0] = o;
-        p.values[1] = -50;
-        p.values[2] = 10;
-        p.values[3] = 440;
-        double sum = 0;
-        for (int j = 0; j < 12; ++j) {
-            const bool lit = (o == 3 || o == 4) && (j == 0 || j == 4 || j == 7);
-            p.values[4 + j] = lit ? 1.0 : 1e-4;
-            sum += p.values[4 + j];
-        }
-        means[static_cast<size_t>(o)] = sum * 0.08333333333333333;
-        plugin.SendControlMsgFromDelegate(cqtDisplayTag, 0, sizeof p, &p);
-    }
-    PitchClassPacket classes;
-    classes.controlTag = noteDistributionTag;
-    for (int k = 0; k < 12; ++k)
-        classes.values[k] = (k == 0 || k == 4 || k == 7) ? 1.0 : -1.0 / 3.0;
-    plugin.SendControlMsgFromDelegate(noteDistributionTag, 0, sizeof classes, &classes);
-    OctaveMeanPacket octaveMeans;
-    octaveMeans.controlTag = octaveMagnitudesTag;
-    for (int o = 0; o < 9; ++o)
-        octaveMeans.values[o] = means[static_cast<size_t>(o)];
-    plugin.SendControlMsgFromDelegate(octaveMagnitudesTag, 0, sizeof octaveMeans, &octaveMeans);
 }
 
 class EditorWindow : public testing::Test {
@@ -294,7 +260,7 @@ protected:
     RunLoop runLoop;
     Frame frame{&runLoop};
     std::unique_ptr<Instance> instance;
-    iplug::IPlugVST3* plugin = nullptr;
+    iplug::IPlugBase* plugin = nullptr;
     IPlugView* view = nullptr;
     PlugView* plug = nullptr;
     int baselineSockets = 0;
@@ -309,8 +275,7 @@ TEST_F(EditorWindow, DrawsWhatTheRasterBackEndDrawsAndHandsTheIdleCallbackOver)
     EXPECT_FALSE(Glue().EditorHoldsIdle());
     EXPECT_TRUE(Glue().IdleThreadRunning());
     // Asked before the editor opens: the probe takes the receiver's place.
-    const bool live = ProcessorSendsPackets();
-    RecordProperty("packets_from", live ? "processor" : "synthetic chord");
+    ASSERT_TRUE(ProcessorSendsPackets()) << "the processor made no packets in 2 s of audio";
     const auto before = Children();
     Attach();
     EXPECT_EQ(Children().size(), before.size() + 1);
@@ -321,14 +286,8 @@ TEST_F(EditorWindow, DrawsWhatTheRasterBackEndDrawsAndHandsTheIdleCallbackOver)
     EXPECT_TRUE(Glue().EditorHoldsIdle());
     EXPECT_FALSE(Glue().IdleThreadRunning());
 
-    // About a second of audio, between turns of the loop. Where the
-    // processor makes no packets of its own (an analysis-less build), the
-    // test sends a chord's packets in their place.
-    runLoop.PumpFor(std::chrono::milliseconds(1000), [&] {
-        instance->Feed(0.012);
-        if (!live)
-            SendChord(*plugin);
-    });
+    // About a second of audio, between turns of the loop.
+    runLoop.PumpFor(std::chrono::milliseconds(1000), [&] { instance->Feed(0.012); });
     EXPECT_GT(runLoop.TimerCalls(), 0);
 
     const Picture window = Capture();
@@ -343,16 +302,14 @@ TEST_F(EditorWindow, DrawsWhatTheRasterBackEndDrawsAndHandsTheIdleCallbackOver)
         WriteDifference(window, raster, "fed");
     EXPECT_TRUE(window.WritePng(std::string(SPECTRINE_VIEW_ARTEFACT_DIR) + "/spectrine-editor-window.png"));
 
-    if (live) {
-        // The sine's bar: A4 lies in octave 5 (C4 to B4), shown in column
-        // 8 - 5 = 3 (the "A4: 440 Hz" column); its bar is lit near the foot
-        // (y 445, about -48 dB), its neighbour G#'s is not. Bar i's left edge
-        // lies at 52.8 + 7.659 i.
-        const auto barX = [](int bar) { return static_cast<int>(52.8 + (bar + 0.5) * 7.659259); };
-        const int column = 8 - 5;
-        EXPECT_NE(window.At(barX(12 * column + 9), 445), 0u) << "the 440 Hz bar is dark";
-        EXPECT_EQ(window.At(barX(12 * column + 8), 445), 0u) << "the G# bar beside it is lit";
-    }
+    // The sine's bar: A4 lies in octave 5 (C4 to B4), shown in column
+    // 8 - 5 = 3 (the "A4: 440 Hz" column); its bar is lit near the foot
+    // (y 445, about -48 dB), its neighbour G#'s is not. Bar i's left edge
+    // lies at 52.8 + 7.659 i.
+    const auto barX = [](int bar) { return static_cast<int>(52.8 + (bar + 0.5) * 7.659259); };
+    const int column = 8 - 5;
+    EXPECT_NE(window.At(barX(12 * column + 9), 445), 0u) << "the 440 Hz bar is dark";
+    EXPECT_EQ(window.At(barX(12 * column + 8), 445), 0u) << "the G# bar beside it is lit";
 
     // What was fed shows: the window differs from an editor that got nothing.
     EXPECT_EQ(view->removed(), kResultOk);

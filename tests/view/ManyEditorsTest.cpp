@@ -3,7 +3,7 @@
 // closed and destroyed in many orders. Whatever one instance does, above all
 // its teardown, must leave every other open editor's picture as it was:
 // before and after, a full redraw of each survivor gives the same pixels.
-#include "platform/framework/IPlugVST3.h"
+#include "platform/framework/IPlugBase.h"
 #include "platform/graphics/IGraphics.h"
 #include "platform/graphics/XlibWindow.h"
 #include "platform/vst3/PlugView.h"
@@ -32,7 +32,7 @@ using iplug::vst3::PlugView;
 
 // A chord's packets whose loudness follows `turn`, so that every display has
 // something new to draw at every frame (the labels and titles included).
-void SendChord(iplug::IPlugVST3& plugin, int turn)
+void SendChord(iplug::IPlugBase& plugin, int turn)
 {
     const double swell = 0.5 + 0.5 * ((turn % 20) / 19.0);
     std::array<double, 9> means{};
@@ -73,7 +73,7 @@ struct Slot {
     IPlugView* view = nullptr;
 
     PlugView* Plug() const { return static_cast<PlugView*>(view); }
-    iplug::IPlugVST3& Plugin() const { return static_cast<PluginInstance*>(instance->controller)->Plugin(); }
+    iplug::IPlugBase& Plugin() const { return static_cast<PluginInstance*>(instance->controller)->Plugin(); }
 };
 
 enum class Op { Create, Open, Close, Destroy, Redraw };

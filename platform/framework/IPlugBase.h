@@ -53,7 +53,7 @@ class IGraphics;
 class IControlMessageReceiver;
 class IHostCallbacks;
 
-class IPlugVST3 {
+class IPlugBase {
 public:
     struct IOConfig {
         int nIn;
@@ -66,11 +66,11 @@ public:
 
     // Set-up thread. Throws std::invalid_argument for a malformed channel
     // configuration text.
-    explicit IPlugVST3(const Config& config);
-    virtual ~IPlugVST3();
+    explicit IPlugBase(const Config& config);
+    virtual ~IPlugBase();
 
-    IPlugVST3(const IPlugVST3&) = delete;
-    IPlugVST3& operator=(const IPlugVST3&) = delete;
+    IPlugBase(const IPlugBase&) = delete;
+    IPlugBase& operator=(const IPlugBase&) = delete;
 
     // ---------------------------------------------------------------------
     // Plug-in side
@@ -191,13 +191,13 @@ public:
     // nothing. Never on the audio thread's process call.
     class HostUiCall {
     public:
-        explicit HostUiCall(IPlugVST3& plugin) noexcept;
+        explicit HostUiCall(IPlugBase& plugin) noexcept;
         ~HostUiCall();
         HostUiCall(const HostUiCall&) = delete;
         HostUiCall& operator=(const HostUiCall&) = delete;
 
     private:
-        IPlugVST3& mPlugin;
+        IPlugBase& mPlugin;
         bool mOnUiThread;
     };
     // Set-up thread: OnParamChange for every parameter, in index order.

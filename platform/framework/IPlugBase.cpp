@@ -1,4 +1,4 @@
-#include "platform/framework/IPlugVST3.h"
+#include "platform/framework/IPlugBase.h"
 
 #include "platform/framework/IControlMessageReceiver.h"
 #include "platform/framework/IHostCallbacks.h"
@@ -27,9 +27,9 @@ std::vector<Sample*>& OfSampleType(std::vector<double*>& doubles, std::vector<fl
         return floats;
 }
 
-std::vector<IPlugVST3::IOConfig> ParseChannelIO(const char* text)
+std::vector<IPlugBase::IOConfig> ParseChannelIO(const char* text)
 {
-    std::vector<IPlugVST3::IOConfig> configs;
+    std::vector<IPlugBase::IOConfig> configs;
     std::istringstream words(text != nullptr ? text : "");
     std::string word;
     while (words >> word) {
@@ -58,7 +58,7 @@ int ConnectedChannels(Sample* const* channels, int count, int limit) noexcept
 
 } // namespace
 
-IPlugVST3::IPlugVST3(const Config& config)
+IPlugBase::IPlugBase(const Config& config)
     : mConfig(config)
     , mNParams(std::max(0, config.nParams))
     , mParams(std::make_unique<IParam[]>(static_cast<size_t>(mNParams)))
@@ -81,25 +81,25 @@ IPlugVST3::IPlugVST3(const Config& config)
     mFloatOutPtrs.assign(static_cast<size_t>(mMaxNOut), nullptr);
 }
 
-IPlugVST3::~IPlugVST3() = default;
+IPlugBase::~IPlugBase() = default;
 
-IParam* IPlugVST3::GetParam(int idx) noexcept
+IParam* IPlugBase::GetParam(int idx) noexcept
 {
     return idx >= 0 && idx < mNParams ? &mParams[static_cast<size_t>(idx)] : nullptr;
 }
 
-const IParam* IPlugVST3::GetParam(int idx) const noexcept
+const IParam* IPlugBase::GetParam(int idx) const noexcept
 {
     return idx >= 0 && idx < mNParams ? &mParams[static_cast<size_t>(idx)] : nullptr;
 }
 
-bool IPlugVST3::LegalIO(int nIn, int nOut) const noexcept
+bool IPlugBase::LegalIO(int nIn, int nOut) const noexcept
 {
     return std::any_of(mIOConfigs.begin(), mIOConfigs.end(),
                        [&](const IOConfig& io) { return io.nIn == nIn && io.nOut == nOut; });
 }
 
-void IPlugVST3::ProcessBlock(double** inputs, double** outputs, int nFrames)
+void IPlugBase::ProcessBlock(double** inputs, double** outputs, int nFrames)
 {
     for (int c = 0; c < mMaxNOut; ++c) {
         if (c < mMaxNIn)
@@ -109,7 +109,7 @@ void IPlugVST3::ProcessBlock(double** inputs, double** outputs, int nFrames)
     }
 }
 
-void IPlugVST3::ProcessFloatBlock(float** inputs, float** outputs, int nFrames)
+void IPlugBase::ProcessFloatBlock(float** inputs, float** outputs, int nFrames)
 {
     const size_t n = static_cast<size_t>(std::max(0, nFrames));
     for (int c = 0; c < mMaxNIn; ++c) {
@@ -130,7 +130,7 @@ void IPlugVST3::ProcessFloatBlock(float** inputs, float** outputs, int nFrames)
 // ---------------------------------------------------------------------------
 // Messages and host notifications
 
-bool IPlugVST3::SendControlMsgFromDelegate(int ctrlTag, int msgTag, int dataSize, const void* data)
+bool IPlugBase::SendControlMsgFromDelegate(int ctrlTag, int msgTag, int dataSize, const void* data)
 {
     if (dataSize < 0 || (dataSize > 0 && data == nullptr))
         return false;
@@ -141,27 +141,27 @@ bool IPlugVST3::SendControlMsgFromDelegate(int ctrlTag, int msgTag, int dataSize
     return true;
 }
 
-void IPlugVST3::AttachControlMessageReceiver(IControlMessageReceiver* receiver)
+void IPlugBase::AttachControlMessageReceiver(IControlMessageReceiver* receiver)
 {
     std::lock_guard lock(mReceiverMutex);
     mReceiver = receiver;
 }
 
-void IPlugVST3::DetachControlMessageReceiver(IControlMessageReceiver* receiver)
+void IPlugBase::DetachControlMessageReceiver(IControlMessageReceiver* receiver)
 {
     std::lock_guard lock(mReceiverMutex);
     if (mReceiver == receiver)
         mReceiver = nullptr;
 }
 
-void IPlugVST3::EditorOpened()
+void IPlugBase::EditorOpened()
 {
     std::lock_guard lock(mEditorMutex);
     if (mOpenEditors.fetch_add(1, std::memory_order_acq_rel) == 0)
         OnUIOpen();
 }
 
-void IPlugVST3::EditorClosed()
+void IPlugBase::EditorClosed()
 {
     std::lock_guard lock(mEditorMutex);
     const int open = mOpenEditors.load(std::memory_order_relaxed);
@@ -172,13 +172,13 @@ void IPlugVST3::EditorClosed()
         OnUIClose();
 }
 
-void IPlugVST3::RequestIdle() noexcept
+void IPlugBase::RequestIdle() noexcept
 {
     if (IHostCallbacks* host = mHost.load(std::memory_order_acquire))
         host->RequestIdle();
 }
 
-void IPlugVST3::InformHostOfParameterDetailsChange()
+void IPlugBase::InformHostOfParameterDetailsChange()
 {
     if (mHost.load(std::memory_order_acquire) == nullptr)
         return;
@@ -187,7 +187,7 @@ void IPlugVST3::InformHostOfParameterDetailsChange()
         DeliverPendingHostCalls();
 }
 
-void IPlugVST3::SetDirty(bool dirty)
+void IPlugBase::SetDirty(bool dirty)
 {
     if (mHost.load(std::memory_order_acquire) == nullptr)
         return;
@@ -203,7 +203,7 @@ void IPlugVST3::SetDirty(bool dirty)
         DeliverPendingHostCalls();
 }
 
-void IPlugVST3::BeginInformHostOfParamChangeFromUI(int paramIdx)
+void IPlugBase::BeginInformHostOfParamChangeFromUI(int paramIdx)
 {
     if (mHost.load(std::memory_order_acquire) == nullptr || GetParam(paramIdx) == nullptr)
         return;
@@ -212,7 +212,7 @@ void IPlugVST3::BeginInformHostOfParamChangeFromUI(int paramIdx)
         DeliverPendingHostCalls();
 }
 
-void IPlugVST3::SendParameterValueFromUI(int paramIdx, double normalizedValue)
+void IPlugBase::SendParameterValueFromUI(int paramIdx, double normalizedValue)
 {
     IParam* param = GetParam(paramIdx);
     if (param == nullptr)
@@ -226,7 +226,7 @@ void IPlugVST3::SendParameterValueFromUI(int paramIdx, double normalizedValue)
         DeliverPendingHostCalls();
 }
 
-void IPlugVST3::EndInformHostOfParamChangeFromUI(int paramIdx)
+void IPlugBase::EndInformHostOfParamChangeFromUI(int paramIdx)
 {
     if (mHost.load(std::memory_order_acquire) == nullptr || GetParam(paramIdx) == nullptr)
         return;
@@ -235,7 +235,7 @@ void IPlugVST3::EndInformHostOfParamChangeFromUI(int paramIdx)
         DeliverPendingHostCalls();
 }
 
-void IPlugVST3::RecordEdit(int paramIdx, EditStep step, double normalizedValue)
+void IPlugBase::RecordEdit(int paramIdx, EditStep step, double normalizedValue)
 {
     {
         std::lock_guard lock(mEditMutex);
@@ -258,7 +258,7 @@ void IPlugVST3::RecordEdit(int paramIdx, EditStep step, double normalizedValue)
     mPending.fetch_or(kPendingEdits, std::memory_order_release);
 }
 
-void IPlugVST3::DeliverPendingHostCalls() noexcept
+void IPlugBase::DeliverPendingHostCalls() noexcept
 {
     if (mPending.load(std::memory_order_relaxed) == 0 || !IsHostUiThread())
         return;
@@ -309,7 +309,7 @@ void IPlugVST3::DeliverPendingHostCalls() noexcept
     mDelivering.store(false, std::memory_order_release);
 }
 
-IPlugVST3::HostUiCall::HostUiCall(IPlugVST3& plugin) noexcept
+IPlugBase::HostUiCall::HostUiCall(IPlugBase& plugin) noexcept
     : mPlugin(plugin)
     , mOnUiThread(plugin.IsHostUiThread())
 {
@@ -319,7 +319,7 @@ IPlugVST3::HostUiCall::HostUiCall(IPlugVST3& plugin) noexcept
     mPlugin.mHeld.fetch_add(1, std::memory_order_relaxed);
 }
 
-IPlugVST3::HostUiCall::~HostUiCall()
+IPlugBase::HostUiCall::~HostUiCall()
 {
     if (!mOnUiThread)
         return;
@@ -331,14 +331,14 @@ IPlugVST3::HostUiCall::~HostUiCall()
 // ---------------------------------------------------------------------------
 // State
 
-void IPlugVST3::SerializeParams(IByteChunk& chunk) const
+void IPlugBase::SerializeParams(IByteChunk& chunk) const
 {
     for (int i = 0; i < mNParams; ++i)
         chunk.PutDouble(mParams[static_cast<size_t>(i)].Value());
     chunk.PutInt32(GetBypassed() ? 1 : 0);
 }
 
-int IPlugVST3::UnserializeParams(const IByteChunk& chunk, int startPos)
+int IPlugBase::UnserializeParams(const IByteChunk& chunk, int startPos)
 {
     int pos = std::max(0, startPos);
     bool whole = true;
@@ -361,13 +361,13 @@ int IPlugVST3::UnserializeParams(const IByteChunk& chunk, int startPos)
     return pos;
 }
 
-void IPlugVST3::OnParamReset()
+void IPlugBase::OnParamReset()
 {
     for (int i = 0; i < mNParams; ++i)
         OnParamChange(i);
 }
 
-void IPlugVST3::SetParameterFromHost(int paramIdx, double normalizedValue)
+void IPlugBase::SetParameterFromHost(int paramIdx, double normalizedValue)
 {
     IParam* param = GetParam(paramIdx);
     if (param == nullptr)
@@ -379,7 +379,7 @@ void IPlugVST3::SetParameterFromHost(int paramIdx, double normalizedValue)
 // ---------------------------------------------------------------------------
 // Set-up
 
-bool IPlugVST3::SetupProcessing(double sampleRate, int maxBlockSize)
+bool IPlugBase::SetupProcessing(double sampleRate, int maxBlockSize)
 {
     if (mActive || !std::isfinite(sampleRate) || sampleRate <= 0.0 || maxBlockSize < 1)
         return false;
@@ -408,7 +408,7 @@ bool IPlugVST3::SetupProcessing(double sampleRate, int maxBlockSize)
     return true;
 }
 
-void IPlugVST3::SetActive(bool active)
+void IPlugBase::SetActive(bool active)
 {
     if (active) {
         if (mActive)
@@ -437,7 +437,7 @@ void IPlugVST3::SetActive(bool active)
     OnActivate(false);
 }
 
-void IPlugVST3::WaitForBlocksInProgress() const noexcept
+void IPlugBase::WaitForBlocksInProgress() const noexcept
 {
     // Only a host that processes while it sets up gets here with a block in
     // progress; a block is short, so yielding is enough.
@@ -448,20 +448,20 @@ void IPlugVST3::WaitForBlocksInProgress() const noexcept
 // ---------------------------------------------------------------------------
 // Blocks
 
-void IPlugVST3::ProcessBuffers(float* const* inputs, int nInputs, float* const* outputs, int nOutputs,
+void IPlugBase::ProcessBuffers(float* const* inputs, int nInputs, float* const* outputs, int nOutputs,
                                int nFrames) noexcept
 {
     Process(inputs, nInputs, outputs, nOutputs, nFrames);
 }
 
-void IPlugVST3::ProcessBuffers(double* const* inputs, int nInputs, double* const* outputs, int nOutputs,
+void IPlugBase::ProcessBuffers(double* const* inputs, int nInputs, double* const* outputs, int nOutputs,
                                int nFrames) noexcept
 {
     Process(inputs, nInputs, outputs, nOutputs, nFrames);
 }
 
 template <typename Sample>
-void IPlugVST3::Process(Sample* const* inputs, int nInputs, Sample* const* outputs, int nOutputs,
+void IPlugBase::Process(Sample* const* inputs, int nInputs, Sample* const* outputs, int nOutputs,
                         int nFrames) noexcept
 {
     if (nFrames < 0)
@@ -499,7 +499,7 @@ void IPlugVST3::Process(Sample* const* inputs, int nInputs, Sample* const* outpu
 }
 
 template <typename Sample>
-void IPlugVST3::Render(Sample* const* inputs, int nInputs, Sample* const* outputs, int nOutputs,
+void IPlugBase::Render(Sample* const* inputs, int nInputs, Sample* const* outputs, int nOutputs,
                        int nFrames) noexcept
 {
     constexpr bool isDouble = std::is_same_v<Sample, double>;
