@@ -32,7 +32,9 @@
 // that size. Before set-up and activation, and while the host's bypass is
 // on, inputs are copied to outputs and ProcessBlock is not called.
 
+#include "platform/framework/BlockDriver.h"
 #include "platform/framework/Config.h"
+#include "platform/framework/HostCallQueue.h"
 #include "platform/framework/IByteChunk.h"
 #include "platform/framework/IParam.h"
 
@@ -119,8 +121,8 @@ public:
     int GetBlockSize() const noexcept { return mBlockSize.load(std::memory_order_relaxed); }
     // Channels of the last block with audio that the host gave a buffer
     // (a channel without one reads zeros or writes to scratch).
-    int NInChansConnected() const noexcept { return mNInConnected.load(std::memory_order_relaxed); }
-    int NOutChansConnected() const noexcept { return mNOutConnected.load(std::memory_order_relaxed); }
+    int NInChansConnected() const noexcept { return mBlocks.NInputsConnected(); }
+    int NOutChansConnected() const noexcept { return mBlocks.NOutputsConnected(); }
     int MaxNChannels(bool input) const noexcept { return input ? mMaxNIn : mMaxNOut; }
     bool LegalIO(int nIn, int nOut) const noexcept;
     const std::vector<IOConfig>& IOConfigs() const noexcept { return mIOConfigs; }
@@ -170,19 +172,16 @@ public:
     // Host side, called by the format glue
 
     // Set-up thread, before any host call can reach the plug-in.
-    void SetHostCallbacks(IHostCallbacks* host) noexcept { mHost.store(host, std::memory_order_release); }
+    void SetHostCallbacks(IHostCallbacks* host) noexcept { mHostCalls.SetHost(host); }
 
     // Host's UI thread: the calling thread is the host's UI thread from now on.
-    void MarkHostUiThread() noexcept { mUiThread.store(std::this_thread::get_id(), std::memory_order_relaxed); }
-    bool IsHostUiThread() const noexcept
-    {
-        return mUiThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
-    }
+    void MarkHostUiThread() noexcept { mHostCalls.MarkUiThread(); }
+    bool IsHostUiThread() const noexcept { return mHostCalls.IsUiThread(); }
     // Host's UI thread (does nothing elsewhere): makes the recorded host calls.
     // Cheap when nothing is recorded; a call made from inside one (a host
     // answering re-entrantly) leaves the rest to the next.
-    void DeliverPendingHostCalls() noexcept;
-    bool HasPendingHostCalls() const noexcept { return mPending.load(std::memory_order_relaxed) != 0; }
+    void DeliverPendingHostCalls() noexcept { mHostCalls.Deliver(); }
+    bool HasPendingHostCalls() const noexcept { return mHostCalls.HasPending(); }
 
     // The glue wraps each host call that comes on the UI thread: recorded
     // host calls are made at its start and end, and the plug-in's own host
@@ -244,55 +243,15 @@ public:
 private:
     template <typename Sample>
     void Process(Sample* const* inputs, int nInputs, Sample* const* outputs, int nOutputs, int nFrames) noexcept;
-    template <typename Sample>
-    void Render(Sample* const* inputs, int nInputs, Sample* const* outputs, int nOutputs, int nFrames) noexcept;
-    void WaitForBlocksInProgress() const noexcept;
-
-    enum PendingBits : uint32_t {
-        kPendingDetails = 1u << 0,
-        kPendingDirty = 1u << 1,
-        kPendingDirtyValue = 1u << 2,
-        kPendingEdits = 1u << 3,
-    };
-    enum class EditStep { Begin, Perform, End };
-    void RecordEdit(int paramIdx, EditStep step, double normalizedValue);
-    // Whether a host call made now on this thread may go straight out.
-    bool MayCallHostNow() const noexcept
-    {
-        return IsHostUiThread() && mHeld.load(std::memory_order_relaxed) == 0 &&
-               !mDelivering.load(std::memory_order_relaxed);
-    }
 
     const Config mConfig;
     const int mNParams;
     std::unique_ptr<IParam[]> mParams;
-    std::vector<IOConfig> mIOConfigs;
-    int mMaxNIn = 0;
-    int mMaxNOut = 0;
+    const std::vector<IOConfig> mIOConfigs;
+    const int mMaxNIn;
+    const int mMaxNOut;
 
-    std::atomic<IHostCallbacks*> mHost{nullptr};
-
-    // Host calls waiting for the UI thread. The bits are raised with release
-    // and taken with acquire, so the deliverer sees what the recorder wrote
-    // before (the edit records themselves are under their mutex).
-    std::atomic<std::thread::id> mUiThread;
-    static_assert(std::atomic<std::thread::id>::is_always_lock_free);
-    std::atomic<uint32_t> mPending{0};
-    std::atomic<int> mHeld{0};            // open HostUiCall scopes on the UI thread
-    std::atomic<bool> mDelivering{false}; // one delivery at a time, never nested
-    // One record per parameter: what the editor did since the last delivery,
-    // and whether the host has seen a gesture open.
-    struct PendingEdit {
-        bool begun = false;
-        bool ended = false;
-        bool hasValue = false;
-        double value = 0.0;
-        bool openInEditor = false;
-        bool openAtHost = false;
-    };
-    std::mutex mEditMutex; // guards mEdits
-    std::vector<PendingEdit> mEdits;
-    std::vector<PendingEdit> mEditsToSend; // the deliverer's copy, sized once
+    HostCallQueue mHostCalls;
 
     std::mutex mReceiverMutex; // guards mReceiver; held while a message is delivered
     IControlMessageReceiver* mReceiver = nullptr;
@@ -301,9 +260,7 @@ private:
     // value stands alone.
     std::atomic<double> mSampleRate{44100.0};
     std::atomic<int> mBlockSize{0};
-    // Written by the audio thread, read anywhere: relaxed, single values.
-    std::atomic<int> mNInConnected{0};
-    std::atomic<int> mNOutConnected{0};
+    // The host's bypass, set on any thread, read by the audio thread.
     std::atomic<bool> mBypassed{false};
 
     // Set-up thread only.
@@ -317,26 +274,7 @@ private:
     // was done before it was counted).
     std::mutex mEditorMutex;
     std::atomic<int> mOpenEditors{0};
-    // mReady says that the scratch storage and block size may be used; the
-    // audio thread counts itself in mBlocksInProgress before reading it. Both
-    // are sequentially consistent so that set-up, after clearing mReady, sees
-    // any block that could still have read it as true (and waits for it).
-    std::atomic<bool> mReady{false};
-    std::atomic<int> mBlocksInProgress{0};
-
-    // Sized by SetupProcessing; used by the audio thread while mReady.
-    std::vector<double> mScratch;
-    std::vector<double*> mInScratch;
-    std::vector<double*> mOutScratch;
-    std::vector<double*> mInPtrs;
-    std::vector<double*> mOutPtrs;
-    // The same for 32-bit blocks: scratch for unconnected channels, and the
-    // pointers handed to ProcessFloatBlock.
-    std::vector<float> mFloatScratch;
-    std::vector<float*> mFloatInScratch;
-    std::vector<float*> mFloatOutScratch;
-    std::vector<float*> mFloatInPtrs;
-    std::vector<float*> mFloatOutPtrs;
+    BlockDriver mBlocks;
 };
 
 } // namespace iplug

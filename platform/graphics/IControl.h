@@ -42,6 +42,12 @@ public:
     virtual void OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod);
     virtual void OnMouseOver(float x, float y, const IMouseMod& mod);
     virtual void OnMouseOut();
+    // The second press of a double-click (the first came as OnMouseDown);
+    // by default a press like the first.
+    virtual void OnMouseDblClick(float x, float y, const IMouseMod& mod);
+    // One notch of the wheel: d is +1 away from the user (up), -1 towards.
+    // True when the control used it.
+    virtual bool OnMouseWheel(float x, float y, const IMouseMod& mod, float d);
 
     // Marks the control for redraw at the next frame; with triggerAction its
     // action function (if any) runs as well.

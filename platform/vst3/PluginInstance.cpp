@@ -77,35 +77,21 @@ PluginInstance::~PluginInstance()
 
 tresult PLUGIN_API PluginInstance::queryInterface(const TUID iid, void** obj)
 {
-    if (obj == nullptr)
-        return kInvalidArgument;
-    *obj = nullptr;
-    if (iid == nullptr)
-        return kInvalidArgument;
-    if (FUnknown::iid.matches(iid) || IPluginBase::iid.matches(iid) || IComponent::iid.matches(iid))
-        *obj = static_cast<IComponent*>(this);
-    else if (IAudioProcessor::iid.matches(iid))
-        *obj = static_cast<IAudioProcessor*>(this);
-    else if (IEditController::iid.matches(iid))
-        *obj = static_cast<IEditController*>(this);
-    else if (IProcessContextRequirements::iid.matches(iid))
-        *obj = static_cast<IProcessContextRequirements*>(this);
-    else
-        return kNoInterface;
-    addRef();
-    return kResultOk;
+    return QueryInterface(*this, iid, obj,
+                          {{static_cast<IComponent*>(this), {FUnknown::iid, IPluginBase::iid, IComponent::iid}},
+                           {static_cast<IAudioProcessor*>(this), {IAudioProcessor::iid}},
+                           {static_cast<IEditController*>(this), {IEditController::iid}},
+                           {static_cast<IProcessContextRequirements*>(this), {IProcessContextRequirements::iid}}});
 }
 
 uint32 PLUGIN_API PluginInstance::addRef()
 {
-    return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1;
+    return mRefCount.AddRef();
 }
 
 uint32 PLUGIN_API PluginInstance::release()
 {
-    // acq_rel: the thread that drops the last reference sees every write made
-    // through the other references before it destroys the object.
-    const uint32 count = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    const uint32 count = mRefCount.Release();
     if (count == 0)
         delete this;
     return count;

@@ -24,6 +24,7 @@
 #include "platform/framework/IHostCallbacks.h"
 #include "platform/framework/IPlugBase.h"
 #include "platform/framework/IdleTimer.h"
+#include "platform/vst3/ComObject.h"
 #include "platform/vst3/abi/IAudioProcessor.h"
 #include "platform/vst3/abi/IComponent.h"
 #include "platform/vst3/abi/IComponentHandler.h"
@@ -157,7 +158,7 @@ private:
     void ApplyParameterChanges(Steinberg::Vst::ProcessData& data) noexcept;
     bool IsPluginParam(Steinberg::Vst::ParamID id) const noexcept;
 
-    std::atomic<Steinberg::uint32> mRefCount{1};
+    RefCount mRefCount{1};
     std::unique_ptr<IPlugBase> mPlugin;
 
     std::mutex mSetupMutex; // serialises initialise, terminate, set-up, activation
