@@ -101,9 +101,6 @@ void IdleDriver::Start(std::chrono::milliseconds interval, std::function<void()>
         mInterval = interval;
         mEnabled = true;
     }
-    // A first run soon also without a clock: what the plug-in settled for
-    // the host at its construction reaches it.
-    mTimer.Wake();
     if (mEditorHolders == 0)
         mTimer.Start(mInterval, [this] { RunFromTimer(); });
 }

@@ -88,9 +88,8 @@ public:
     ~IdleDriver() { Stop(); }
 
     // Enables the callback; the timer thread runs it unless an editor holds
-    // it: every interval, or with an interval of zero once soon and then
-    // only when woken. Throws std::system_error when no thread can be
-    // started.
+    // it: every interval, or with an interval of zero only when woken.
+    // Throws std::system_error when no thread can be started.
     void Start(std::chrono::milliseconds interval, std::function<void()> callback);
     // Disables the callback everywhere; on return it is not running and the
     // timer thread is joined.

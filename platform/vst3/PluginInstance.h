@@ -9,8 +9,9 @@
 // may come on the audio thread and does nothing. The idle callback runs from
 // initialize to terminate: on the editor's thread every 20 ms while an
 // editor view is open, and otherwise on an idle thread of this object that
-// rests with no clock and runs it only when the plug-in asks (RequestIdle)
-// or the last editor has closed (IdleDriver: never both at once).
+// rests with no clock and runs it only when the plug-in asks (RequestIdle),
+// the host installs its component handler, or the last editor has closed
+// (IdleDriver: never both at once).
 //
 // The component handler is called on the host's UI thread only. The set-up,
 // state and view calls mark their thread as that thread; they and the
@@ -156,7 +157,10 @@ private:
     Steinberg::tresult ReadState(Steinberg::IBStream* stream);
     Steinberg::tresult WriteState(Steinberg::IBStream* stream);
     void ApplyParameterChanges(Steinberg::Vst::ProcessData& data) noexcept;
-    bool IsPluginParam(Steinberg::Vst::ParamID id) const noexcept;
+    // The host's parameter ids: the plug-in's index for its own parameters,
+    // kBypassParamId for the framework's bypass. -1 for an unknown id.
+    int ParamIndex(Steinberg::Vst::ParamID id) const noexcept;
+    Steinberg::Vst::ParamID ParamIdOf(int paramIdx) const noexcept;
 
     RefCount mRefCount{1};
     std::unique_ptr<IPlugBase> mPlugin;

@@ -213,9 +213,10 @@ TEST(IdleDriver, SeveralEditorsHoldItUntilTheLastHandsItBack)
     std::atomic<int> calls{0};
     iplug::IdleDriver driver;
     driver.Start(std::chrono::milliseconds::zero(), [&] { ++calls; });
+    driver.Wake();
     for (int i = 0; i < 4000 && calls.load() < 1; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(calls.load(), 1); // once at the start
+    EXPECT_EQ(calls.load(), 1);
     driver.HandToEditor();
     driver.HandToEditor();
     EXPECT_TRUE(driver.RunFromEditor());

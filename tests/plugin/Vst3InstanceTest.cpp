@@ -194,8 +194,8 @@ TEST(Vst3Instance, WithNoEditorOpenNothingWakesAndTheChannelListStillFollows)
             n += w->wakeUps();
         return n;
     };
-    // The activation settled the list; the idle thread's one run at its
-    // start follows (bounded against a hang only).
+    // The activation settled the list; the idle thread's one run for the
+    // new component handler follows (bounded against a hang only).
     for (int i = 0; i < 2000 && glue.IdleThreadWakeUps() == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     plugin.controller->getParamNormalized(0);
