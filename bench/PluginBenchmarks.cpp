@@ -5,13 +5,17 @@
 //  - audio_block/silence_after_tone: 48 kHz / 512 on silence while the
 //    cascade's state decays through the subnormal range (and _flushed: the
 //    same with the calling thread flushing denormals);
-//  - octave_job: one ProcessOctave run (transform, magnitudes, packet);
+//  - octave_job: one ProcessOctave run (transform, magnitudes, packet, and
+//    in one run of four the frame pair for the cents);
 //    octave_job/cold: the same with the core's caches swept before each run;
-//  - instance_cpu/live: a live instance with its eleven workers, fed stereo
-//    blocks of 512 at 48 kHz in real time, reporting the process's CPU time
-//    as a percentage of one core (and the audio thread's share), beside
-//    instance_cpu/floor: eleven bare workers with the same intervals whose
-//    jobs do nothing, in the same run.
+//  - estimates_job: the musical estimates of one 20 ms pitch-class job on a
+//    chord (note spectrum, tuning, chord, key, packet);
+//  - instance_cpu/live: a live instance with its eleven workers and the
+//    estimates switched off, fed stereo blocks of 512 at 48 kHz in real
+//    time, reporting the process's CPU time as a percentage of one core
+//    (and the audio thread's share), beside instance_cpu/floor: eleven bare
+//    workers with the same intervals whose jobs do nothing, and
+//    instance_cpu/live_with_estimates: the live instance as it ships.
 
 #include "bench/Registry.h"
 #include "engine/AllpassSection.h"
@@ -227,13 +231,36 @@ void reportCpu(benchmark::State& state, double process, double audio) {
     state.counters["audio_percent"] = 100.0 * audio / instanceSeconds;
 }
 
-void instanceLive(benchmark::State& state) {
+// The musical estimates of one pitch-class job, on three tones.
+void estimatesJob(benchmark::State& state) {
+    auto s = preparedInstance(48000.0, 512);
+    if (!s) {
+        state.SkipWithError("set-up failed");
+        return;
+    }
+    stopWorkers(*s);
+    StereoSource source(48000.0, 512);
+    for (int i = 0; i < 300; ++i) {
+        source.process(*s);
+        for (int o = 0; o < Spectrine::kOctaves; ++o) s->ProcessOctave(Cqt::ScheduleElement{0, o, 0});
+    }
+    EstimatePacket drained;
+    for (auto _ : state) {
+        s->ComputeEstimates();
+        while (s->estimateQueue.pop(drained)) {
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
+void instanceLive(benchmark::State& state, bool estimates) {
     for (auto _ : state) {
         auto s = preparedInstance(48000.0, 512);  // the reset starts the eleven workers
         if (!s) {
             state.SkipWithError("set-up failed");
             return;
         }
+        s->estimatesEnabled.store(estimates);
         const double before = processSeconds();
         const double audio = feedInRealTime(s.get());
         const double process = processSeconds() - before;
@@ -284,7 +311,10 @@ void registerPluginBenchmarks() {
     // A fixed count: each run sweeps 2 MB outside the timing.
     benchmark::RegisterBenchmark("octave_job/cold", octaveJobCold)->Iterations(3000)->Unit(benchmark::kNanosecond);
     // One real-time stretch each; the time shown is the process CPU time.
-    benchmark::RegisterBenchmark("instance_cpu/live", instanceLive)
+    benchmark::RegisterBenchmark("estimates_job", estimatesJob)->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark("instance_cpu/live", instanceLive, false)
+        ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("instance_cpu/live_with_estimates", instanceLive, true)
         ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("instance_cpu/floor", instanceFloor)
         ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
