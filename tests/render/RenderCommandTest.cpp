@@ -340,7 +340,7 @@ TEST(RenderCommand, SameInputAndOptionsGiveTheSameBytes)
 // The frames' files are encoded and written by a pool of threads: the bytes
 // are those of one thread writing them in turn, at a scale where the editor
 // has seams and at one where it has none.
-TEST(RenderCommand, FramesAreTheSameBytesWhateverTheNumberOfJobs)
+TEST(RenderFramesConcurrency, FramesAreTheSameBytesWhateverTheNumberOfJobs)
 {
     const fs::path dir = ScratchFolder();
     for (const char* scale : {"1", "1.37"}) {
@@ -363,7 +363,7 @@ TEST(RenderCommand, FramesAreTheSameBytesWhateverTheNumberOfJobs)
 // A frame that cannot be written (its name is taken by a folder) ends the
 // run as any bad output does, whether a worker or the one thread wrote it:
 // exit status 2, one line naming the file, and nothing of the run left.
-TEST(RenderCommand, AFrameThatCannotBeWrittenEndsTheRunCleanly)
+TEST(RenderFramesConcurrency, AFrameThatCannotBeWrittenEndsTheRunCleanly)
 {
     const fs::path dir = ScratchFolder();
     for (const char* jobs : {"1", "4"}) {
