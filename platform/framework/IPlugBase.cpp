@@ -48,25 +48,29 @@ int MaxChannels(const std::vector<IPlugBase::IOConfig>& configs, bool input) noe
 IPlugBase::IPlugBase(const Config& config)
     : mConfig(config)
     , mNParams(std::max(0, config.nParams))
-    , mParams(std::make_unique<IParam[]>(static_cast<size_t>(mNParams)))
+    , mParams(std::make_unique<IParam[]>(static_cast<size_t>(mNParams) + 1))
     , mIOConfigs(ParseChannelIO(config.channelIOStr))
     , mMaxNIn(MaxChannels(mIOConfigs, true))
     , mMaxNOut(MaxChannels(mIOConfigs, false))
-    , mHostCalls(mNParams)
+    , mHostCalls(mNParams + 1)
     , mBlocks(mMaxNIn, mMaxNOut)
 {
+    IParam& bypass = mParams[static_cast<size_t>(BypassParamIdx())];
+    bypass.InitDouble("Bypass", 0.0, 0.0, 1.0, 1.0, "", IParam::kFlagStepped | IParam::kFlagBypass);
+    bypass.SetDisplayText(0.0, "Off");
+    bypass.SetDisplayText(1.0, "On");
 }
 
 IPlugBase::~IPlugBase() = default;
 
 IParam* IPlugBase::GetParam(int idx) noexcept
 {
-    return idx >= 0 && idx < mNParams ? &mParams[static_cast<size_t>(idx)] : nullptr;
+    return idx >= 0 && idx < NHostParams() ? &mParams[static_cast<size_t>(idx)] : nullptr;
 }
 
 const IParam* IPlugBase::GetParam(int idx) const noexcept
 {
-    return idx >= 0 && idx < mNParams ? &mParams[static_cast<size_t>(idx)] : nullptr;
+    return idx >= 0 && idx < NHostParams() ? &mParams[static_cast<size_t>(idx)] : nullptr;
 }
 
 bool IPlugBase::LegalIO(int nIn, int nOut) const noexcept
@@ -140,7 +144,8 @@ void IPlugBase::SendParameterValueFromUI(int paramIdx, double normalizedValue)
     if (param == nullptr)
         return;
     param->SetNormalized(normalizedValue);
-    OnParamChange(paramIdx);
+    if (paramIdx < mNParams)
+        OnParamChange(paramIdx);
     mHostCalls.Edit(paramIdx, HostCallQueue::EditStep::Perform, param->GetNormalized());
 }
 
@@ -211,7 +216,8 @@ void IPlugBase::SetParameterFromHost(int paramIdx, double normalizedValue)
     if (param == nullptr)
         return;
     param->SetNormalized(normalizedValue);
-    OnParamChange(paramIdx);
+    if (paramIdx < mNParams)
+        OnParamChange(paramIdx);
 }
 
 // ---------------------------------------------------------------------------

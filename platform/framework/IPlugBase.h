@@ -75,8 +75,14 @@ public:
     // Plug-in side
 
     const Config& GetConfig() const noexcept { return mConfig; }
+    // The plug-in's parameters, 0 to NParams() - 1.
     int NParams() const noexcept { return mNParams; }
-    // Null for an index out of range.
+    // Every parameter a host sees: the plug-in's, then the framework's own,
+    // the host's bypass (index BypassParamIdx(), "Off" or "On"; bypassed, the
+    // audio passes through). OnParamChange hears of the plug-in's only.
+    int NHostParams() const noexcept { return mNParams + 1; }
+    int BypassParamIdx() const noexcept { return mNParams; }
+    // 0 to NHostParams() - 1; null for an index out of range.
     IParam* GetParam(int idx) noexcept;
     const IParam* GetParam(int idx) const noexcept;
 
@@ -111,7 +117,7 @@ public:
     int MaxNChannels(bool input) const noexcept { return input ? mMaxNIn : mMaxNOut; }
     bool LegalIO(int nIn, int nOut) const noexcept;
     const std::vector<IOConfig>& IOConfigs() const noexcept { return mIOConfigs; }
-    bool GetBypassed() const noexcept { return mBypassed.load(std::memory_order_relaxed); }
+    bool GetBypassed() const noexcept { return mParams[static_cast<size_t>(mNParams)].Value() >= 0.5; }
 
     // Idle or user-interface thread. Hands the message synchronously to the
     // attached receiver; returns false (message dropped) when none is attached
@@ -199,10 +205,10 @@ public:
                         int nFrames) noexcept;
 
     // Any thread (audio thread for automation, before the block): sets the
-    // parameter from a normalised value and calls OnParamChange. Ignores an
-    // unknown index.
+    // parameter from a normalised value and calls OnParamChange (for the
+    // plug-in's parameters). Ignores an unknown index.
     void SetParameterFromHost(int paramIdx, double normalizedValue);
-    void SetBypassed(bool bypassed) noexcept { mBypassed.store(bypassed, std::memory_order_relaxed); }
+    void SetBypassed(bool bypassed) noexcept { mParams[static_cast<size_t>(mNParams)].Set(bypassed ? 1.0 : 0.0); }
 
     // User-interface thread. The receiver stays attached until detached; Detach
     // waits for a message being delivered to it.
@@ -215,7 +221,7 @@ private:
 
     const Config mConfig;
     const int mNParams;
-    std::unique_ptr<IParam[]> mParams;
+    std::unique_ptr<IParam[]> mParams; // NHostParams() of them
     const std::vector<IOConfig> mIOConfigs;
     const int mMaxNIn;
     const int mMaxNOut;
@@ -229,8 +235,6 @@ private:
     // value stands alone.
     std::atomic<double> mSampleRate{44100.0};
     std::atomic<int> mBlockSize{0};
-    // The host's bypass, set on any thread, read by the audio thread.
-    std::atomic<bool> mBypassed{false};
 
     // Set-up thread only.
     bool mSetUp = false;

@@ -153,7 +153,10 @@ private:
     Steinberg::tresult ReadState(Steinberg::IBStream* stream);
     Steinberg::tresult WriteState(Steinberg::IBStream* stream);
     void ApplyParameterChanges(Steinberg::Vst::ProcessData& data) noexcept;
-    bool IsPluginParam(Steinberg::Vst::ParamID id) const noexcept;
+    // The host's parameter ids: the plug-in's index for its own parameters,
+    // kBypassParamId for the framework's bypass. -1 for an unknown id.
+    int ParamIndex(Steinberg::Vst::ParamID id) const noexcept;
+    Steinberg::Vst::ParamID ParamIdOf(int paramIdx) const noexcept;
 
     RefCount mRefCount{1};
     std::unique_ptr<IPlugBase> mPlugin;
