@@ -1139,3 +1139,48 @@ TEST_F(EditorMouse, ADoubleClickResetsTheParameterToItsDefault)
 }
 
 } // namespace
+
+namespace {
+
+// Where the editor runs a thread of its own, the host's keys reach the
+// entry through the view's request box: taken while an edit is open, the
+// host's otherwise.
+TEST_F(EditorKeys, KeysReachAnEditorOnItsOwnThread)
+{
+    Frame bare(nullptr);
+    view->setFrame(&bare);
+    Attach();
+    ASSERT_TRUE(plug->RunsOwnThread());
+    EXPECT_EQ(view->onKeyDown(0, KEY_ESCAPE, 0), kResultFalse);
+    SendButton(ButtonPress, 817, 11);
+    SendButton(ButtonRelease, 817, 11, Button1Mask);
+    // Up changes nothing in a text entry: a probe for when it is open.
+    bool open = false;
+    for (int i = 0; i < 500 && !open; ++i) {
+        open = view->onKeyDown(0, KEY_UP, 0) == kResultTrue;
+        if (!open)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(open);
+    for (const HostKey& k : {Char('4'), Char('3'), Char('2'), Code(KEY_ENTER)})
+        EXPECT_EQ(Press(k), kResultTrue);
+    // The edit reaches the host at its next call.
+    bool edited = false;
+    for (int i = 0; i < 500 && !edited; ++i) {
+        edited = std::abs(PlainValue(0) - 432.0) < 1e-9;
+        if (!edited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(edited);
+    bool closed = false;
+    for (int i = 0; i < 500 && !closed; ++i) {
+        closed = view->onKeyDown(0, KEY_UP, 0) == kResultFalse;
+        if (!closed)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(view->removed(), kResultOk);
+    view->setFrame(&frame);
+}
+
+} // namespace
