@@ -124,8 +124,10 @@ protected:
     PluginInstance& Glue() { return *static_cast<PluginInstance*>(instance->controller); }
 
     // Whether the instance's own idle callback hands out packets once audio
-    // flows: a receiver of the test's listens before any editor is open. It
-    // is called on the instance's idle thread, hence the atomic count.
+    // flows: a receiver of the test's listens before any editor is open,
+    // counted as one so that the analysis runs, and the resting idle thread
+    // is asked for each round. It is called on the instance's idle thread,
+    // hence the atomic count.
     bool ProcessorSendsPackets()
     {
         struct Probe : iplug::IControlMessageReceiver {
@@ -133,11 +135,14 @@ protected:
             void OnMessageFromDelegate(int, int, int, const void*) override { ++packets; }
         } probe;
         plugin->AttachControlMessageReceiver(&probe);
+        plugin->EditorOpened();
         // Bounded by a count, not a clock: 2 s of polling at most.
         for (int i = 0; i < 200 && probe.packets.load() == 0; ++i) {
             instance->Feed(0.01);
+            plugin->RequestIdle();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        plugin->EditorClosed();
         plugin->DetachControlMessageReceiver(&probe);
         return probe.packets.load() > 0;
     }
