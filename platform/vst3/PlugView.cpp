@@ -5,6 +5,7 @@
 #include "platform/graphics/XlibWindow.h"
 #include "platform/vst3/EditorDelegate.h"
 #include "platform/vst3/PluginInstance.h"
+#include "platform/vst3/ViewFactory.h"
 
 #include <algorithm>
 #include <chrono>
@@ -61,6 +62,11 @@ void PLUGIN_API PlugView::FrameTimerHandler::onTimer()
 {
     if (view->mMode == Mode::RunLoop)
         view->OnFrameTick();
+}
+
+Steinberg::IPlugView* CreatePlugView(PluginInstance& instance)
+{
+    return new PlugView(instance);
 }
 
 PlugView::PlugView(PluginInstance& instance)
