@@ -13,7 +13,7 @@
 #include "platform/graphics/IGraphicsDelegate.h"
 
 namespace iplug {
-class IPlugVST3;
+class IPlugBase;
 }
 
 namespace iplug::igraphics {
@@ -24,7 +24,7 @@ namespace iplug::vst3 {
 
 class EditorDelegate final : public igraphics::IGraphicsDelegate, public IControlMessageReceiver {
 public:
-    explicit EditorDelegate(IPlugVST3& plugin) : mPlugin(plugin) {}
+    explicit EditorDelegate(IPlugBase& plugin) : mPlugin(plugin) {}
 
     // Where messages go; null drops them.
     void SetGraphics(igraphics::IGraphics* graphics) { mGraphics = graphics; }
@@ -41,7 +41,7 @@ public:
     void OnMessageFromDelegate(int ctrlTag, int msgTag, int dataSize, const void* data) override;
 
 private:
-    IPlugVST3& mPlugin;
+    IPlugBase& mPlugin;
     igraphics::IGraphics* mGraphics = nullptr;
 };
 

@@ -1,6 +1,6 @@
 #include "platform/vst3/PlugView.h"
 
-#include "platform/framework/IPlugVST3.h"
+#include "platform/framework/IPlugBase.h"
 #include "platform/graphics/IGraphics.h"
 #include "platform/graphics/XlibWindow.h"
 #include "platform/vst3/EditorDelegate.h"
@@ -162,13 +162,16 @@ tresult PLUGIN_API PlugView::onSize(ViewRect* newSize)
     const double height = double(newSize->bottom) - double(newSize->top);
     if (!(width > 0.0) || !(height > 0.0))
         return kInvalidArgument;
-    // Uniform: the largest picture of our shape that fits.
+    // Uniform: the largest picture of our shape that fits; the window
+    // takes the whole size, the panel's colour around the picture.
     const float scale = ClampScale(float(std::min(width / kBaseWidth, height / kBaseHeight)));
     float user = 1.f;
     {
         std::lock_guard lock(mSizeMutex);
         mUserScale = scale / mContentScale;
         user = mUserScale;
+        mHostWidth = static_cast<int>(std::min(width, double(kMaxWindowSide)));
+        mHostHeight = static_cast<int>(std::min(height, double(kMaxWindowSide)));
     }
     mInstance.SetLastEditorScale(user);
     ScaleChanged();
@@ -215,6 +218,10 @@ tresult PLUGIN_API PlugView::setContentScaleFactor(ScaleFactor factor)
         before = DrawScale();
         mContentScale = std::clamp(factor, 0.25f, 8.f);
         after = DrawScale();
+        // The host is asked for the picture's size; until it answers, the
+        // window is that size.
+        if (after != before)
+            mHostWidth = mHostHeight = 0;
     }
     if (after == before || mMode == Mode::Detached)
         return kResultOk;
@@ -228,15 +235,24 @@ tresult PLUGIN_API PlugView::setContentScaleFactor(ScaleFactor factor)
     return kResultOk;
 }
 
+void PlugView::ApplySize()
+{
+    float scale = 1.f;
+    int width = 0, height = 0;
+    {
+        std::lock_guard lock(mSizeMutex);
+        scale = DrawScale();
+        width = mHostWidth;
+        height = mHostHeight;
+    }
+    if (mWindow)
+        mWindow->SetScale(scale, width, height);
+}
+
 void PlugView::ScaleChanged()
 {
     if (mMode == Mode::RunLoop && mWindow) {
-        float scale = 1.f;
-        {
-            std::lock_guard lock(mSizeMutex);
-            scale = DrawScale();
-        }
-        mWindow->SetScale(scale);
+        ApplySize();
     } else if (mMode == Mode::OwnThread) {
         {
             std::lock_guard lock(mRequestMutex);
@@ -255,16 +271,15 @@ void PlugView::OnResizeDragged(int width, int height)
         if (mFrame->resizeView(this, &rect) == kResultOk)
             return;
     }
-    float user = 1.f, scale = 1.f;
+    float user = 1.f;
     {
         std::lock_guard lock(mSizeMutex);
         mUserScale = ClampScale(float(width) / kBaseWidth) / mContentScale;
         user = mUserScale;
-        scale = DrawScale();
+        mHostWidth = mHostHeight = 0;
     }
     mInstance.SetLastEditorScale(user);
-    if (mWindow)
-        mWindow->SetScale(scale);
+    ApplySize();
 }
 
 // ---------------------------------------------------------------------------
@@ -277,10 +292,10 @@ tresult PLUGIN_API PlugView::isPlatformTypeSupported(FIDString type)
 
 tresult PLUGIN_API PlugView::attached(void* parent, FIDString type)
 {
-    IPlugVST3::HostUiCall call = mInstance.UiCall(true);
+    IPlugBase::HostUiCall call = mInstance.UiCall(true);
     if (mMode != Mode::Detached || parent == nullptr || isPlatformTypeSupported(type) != kResultTrue)
         return kResultFalse;
-    IPlugVST3& plugin = mInstance.Plugin();
+    IPlugBase& plugin = mInstance.Plugin();
     try {
         if (!plugin.mMakeGraphicsFunc)
             return kResultFalse;
@@ -303,6 +318,8 @@ tresult PLUGIN_API PlugView::attached(void* parent, FIDString type)
         mDelegate = std::move(delegate);
         mGraphics = std::move(graphics);
         mWindow = std::move(window);
+        // A host that gave us a size before attaching gets a window of it.
+        ApplySize();
         mCaptionTexts.clear();
         mDelegate->SetGraphics(mGraphics.get());
         // Never more frames per second than the context asks for.
@@ -331,7 +348,7 @@ tresult PLUGIN_API PlugView::attached(void* parent, FIDString type)
 
 tresult PLUGIN_API PlugView::removed()
 {
-    IPlugVST3::HostUiCall call = mInstance.UiCall(true);
+    IPlugBase::HostUiCall call = mInstance.UiCall(true);
     if (!mWindow || mTeardownPending)
         return kResultFalse;
     // Callbacks run on this thread only with the host's run loop.
@@ -527,14 +544,8 @@ void PlugView::ApplyRequests()
     }
     if (!mWindow)
         return;
-    if (requests.scaleChanged) {
-        float scale = 1.f;
-        {
-            std::lock_guard lock(mSizeMutex);
-            scale = DrawScale();
-        }
-        mWindow->SetScale(scale);
-    }
+    if (requests.scaleChanged)
+        ApplySize();
     for (const auto& [key, ch] : requests.keys)
         mWindow->OnHostKey(key, ch);
 }
@@ -546,7 +557,7 @@ void PlugView::ApplyRequests()
 // in them and host calls the idle callback makes reach the host when they
 // return (and recorded ones before). On the editor's own thread the scope
 // does nothing and such calls wait for the host's next call.
-IPlugVST3::HostUiCall PlugView::UiCall()
+IPlugBase::HostUiCall PlugView::UiCall()
 {
     return mInstance.UiCall(mMode == Mode::RunLoop);
 }
@@ -554,7 +565,7 @@ IPlugVST3::HostUiCall PlugView::UiCall()
 void PlugView::OnEvents()
 {
     CallbackScope scope(*this);
-    IPlugVST3::HostUiCall call = UiCall();
+    IPlugBase::HostUiCall call = UiCall();
     if (mWindow && !mTeardownPending)
         mWindow->ProcessEvents();
 }
@@ -562,7 +573,7 @@ void PlugView::OnEvents()
 void PlugView::OnIdleTick()
 {
     CallbackScope scope(*this);
-    IPlugVST3::HostUiCall call = UiCall();
+    IPlugBase::HostUiCall call = UiCall();
     if (!mTeardownPending)
         mInstance.RunIdleFromEditor();
 }
@@ -570,7 +581,7 @@ void PlugView::OnIdleTick()
 void PlugView::OnFrameTick()
 {
     CallbackScope scope(*this);
-    IPlugVST3::HostUiCall call = UiCall();
+    IPlugBase::HostUiCall call = UiCall();
     if (!mWindow || !mGraphics || !mDelegate || mTeardownPending)
         return;
     // Events Xlib read while we drew wait in its queue, not on the socket.

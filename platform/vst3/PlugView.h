@@ -17,16 +17,19 @@
 // long as the editor is open (IdleDriver), so packets reach the displays on
 // the editor's thread only.
 //
-// Size: 1100 x 550 at scale 1, resizable, always 2:1 between 550 x 275 and
-// 2200 x 1100 window pixels. The drawing scale is the user's scale (corner
-// resizer, host resizes) times the host's content scale factor, clamped.
+// Size: 1100 x 550 at scale 1, resizable; the size the view asks for is
+// always 2:1 between 550 x 275 and 2200 x 1100 window pixels. The drawing
+// scale is the user's scale (corner resizer, host resizes) times the host's
+// content scale factor, clamped. A host that gives the view another shape
+// (onSize) gets a window of that size: the picture at the largest scale
+// that fits, centred, the panel's colour around it.
 //
 // Threads: every IPlugView call on the host's user-interface thread. Host
 // calls (edits from the editor, what the idle callback tells the host) leave
 // on that thread: straight from the run-loop callbacks, and from an editor
 // thread of our own at the host's next call (see PluginInstance).
 
-#include "platform/framework/IPlugVST3.h"
+#include "platform/framework/IPlugBase.h"
 #include "platform/vst3/abi/IEventHandler.h"
 #include "platform/vst3/abi/IPlugFrame.h"
 #include "platform/vst3/abi/IPlugView.h"
@@ -122,6 +125,8 @@ private:
     ~PlugView();
 
     float DrawScale() const;            // under mSizeMutex
+    // Gives the window the drawing scale and the host's size (editor's thread).
+    void ApplySize();
     void SizeFor(float scale, int& width, int& height) const;
     bool RegisterWithRunLoop();
     void UnregisterFromRunLoop();
@@ -130,7 +135,7 @@ private:
     void RunOwnThread();
     void Wake();
     // Editor's thread.
-    IPlugVST3::HostUiCall UiCall();
+    IPlugBase::HostUiCall UiCall();
     void ApplyRequests();
     void OnEvents();
     void OnIdleTick();
@@ -175,6 +180,11 @@ private:
     mutable std::mutex mSizeMutex;
     float mUserScale = 1.f;
     float mContentScale = 1.f;
+    // The size the host gave in onSize, 0 until then or once the view asked
+    // for a size of its own: the window is then the picture's size.
+    static constexpr int kMaxWindowSide = 16384;
+    int mHostWidth = 0;
+    int mHostHeight = 0;
 
     std::unique_ptr<EditorDelegate> mDelegate;
     std::unique_ptr<igraphics::IGraphics> mGraphics;
