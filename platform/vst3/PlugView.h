@@ -24,12 +24,20 @@
 // (onSize) gets a window of that size: the picture at the largest scale
 // that fits, centred, the panel's colour around it.
 //
+// Keys: onKeyDown/onKeyUp take characters and the VST 3 virtual key codes
+// (Enter and the keypad's Enter, Escape, Backspace, Delete, the arrows,
+// Home, End, the keypad's digits and signs) for an open menu or text entry;
+// every other key, and every key while nothing is open, is kResultFalse so
+// that the host keeps its shortcuts. onWheel turns the wheel over the
+// control the pointer was last seen on.
+//
 // Threads: every IPlugView call on the host's user-interface thread. Host
 // calls (edits from the editor, what the idle callback tells the host) leave
 // on that thread: straight from the run-loop callbacks, and from an editor
 // thread of our own at the host's next call (see PluginInstance).
 
 #include "platform/framework/IPlugBase.h"
+#include "platform/vst3/ComObject.h"
 #include "platform/vst3/abi/IEventHandler.h"
 #include "platform/vst3/abi/IPlugFrame.h"
 #include "platform/vst3/abi/IPlugView.h"
@@ -40,6 +48,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,6 +129,7 @@ private:
     struct Requests {
         bool scaleChanged = false;
         std::vector<std::pair<igraphics::EEditKey, char>> keys;
+        std::vector<std::pair<float, bool>> wheel; // distance, fine
     };
 
     ~PlugView();
@@ -146,6 +156,8 @@ private:
     // thread, now or at its next turn.
     void ScaleChanged();
     bool PassKey(igraphics::EEditKey key, char ch);
+    // Editor's thread: whether a menu or text entry is open, for host calls.
+    void NoteEditState();
 
     // A host may answer a call we make from inside a callback (resizeView
     // from a drag, a host call from the idle callback) with removed(); the
@@ -160,7 +172,7 @@ private:
         bool mHoldsReference;
     };
 
-    std::atomic<Steinberg::uint32> mRefCount{1};
+    RefCount mRefCount{1};
     int mCallbackDepth = 0;
     bool mTeardownPending = false;
     PluginInstance& mInstance;
@@ -182,7 +194,7 @@ private:
     float mContentScale = 1.f;
     // The size the host gave in onSize, 0 until then or once the view asked
     // for a size of its own: the window is then the picture's size.
-    static constexpr int kMaxWindowSide = 16384;
+    static constexpr int kMaxWindowSide = 8192; // bounds the window image (256 MB at most)
     int mHostWidth = 0;
     int mHostHeight = 0;
 
@@ -197,6 +209,10 @@ private:
     int mWakeFd = -1;
     std::mutex mRequestMutex; // guards mRequests
     Requests mRequests;
+    // A menu or text entry is open (written by the editor's thread).
+    std::atomic<bool> mEditOpen{false};
+    // The key whose onKeyDown we took, so that its onKeyUp is ours too.
+    std::optional<std::pair<Steinberg::char16, Steinberg::int16>> mKeyDownTaken;
 };
 
 } // namespace iplug::vst3
