@@ -5,8 +5,8 @@
 #include "platform/graphics/XlibWindow.h"
 #include "platform/vst3/EditorDelegate.h"
 #include "platform/vst3/PluginInstance.h"
-#include "platform/vst3/abi/KeyCodes.h"
 #include "platform/vst3/ViewFactory.h"
+#include "platform/vst3/abi/KeyCodes.h"
 
 #include <algorithm>
 #include <chrono>
