@@ -334,7 +334,7 @@ void Spectrine::ProcessOctave(Cqt::ScheduleElement element) noexcept
     packet.values[2] = MagnitudeCeiling();
     packet.values[3] = Tuning();
     for (int k = 0; k < kBins; ++k) {
-        const Cqt::Complex r = unit.results[static_cast<size_t>(k)];
+        const Cqt::Complex r = unit.results()[static_cast<size_t>(k)];
         const double m = std::sqrt(r.im * r.im + r.re * r.re);
         packet.values[4 + k] = m;
         binMagnitudes[o][k].store(m, std::memory_order_relaxed);

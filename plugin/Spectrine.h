@@ -27,7 +27,6 @@
 #include "analysis/MusicalEstimator.h"
 #include "engine/ConstantQTransform.h"
 #include "engine/ScheduleElement.h"
-#include "identity/SpectrineIdentity.h"
 #include "platform/framework/Config.h"
 #include "platform/framework/IPlugBase.h"
 #include "protocol/MeterPacket.h"
@@ -45,20 +44,8 @@ enum EParams : int { kTuning = 0, kChannel, kMagMin, kMagMax, kNumParams };
 
 inline constexpr iplug::Config kSpectrineConfig{
     .nParams = kNumParams,
-    .nPresets = 1,
     .channelIOStr = "1-1 2-2",
-    .pluginName = SpectrineIdentity::kName,
-    .productName = SpectrineIdentity::kName,
-    .mfrName = SpectrineIdentity::kVendor,
-    .vendorVersion = SpectrineIdentity::kVersionPacked,
-    .uniqueID = iplug::FourCharCode(SpectrineIdentity::kPluginCode),
-    .mfrID = iplug::FourCharCode(SpectrineIdentity::kManufacturerCode),
     .latency = 0,
-    .plugDoesMidiIn = false,
-    .plugDoesMidiOut = false,
-    .plugDoesMPE = false,
-    .plugDoesChunks = false,
-    .plugType = 0,
     .plugHasUI = true,
     .plugWidth = 1100,
     .plugHeight = 550,
@@ -66,8 +53,6 @@ inline constexpr iplug::Config kSpectrineConfig{
     .plugMaxWidth = 2200,
     .plugMinHeight = 275,
     .plugMaxHeight = 1100,
-    .plugHostResize = false,
-    .bundleID = "",
 };
 
 class Spectrine : public iplug::IPlugBase {

@@ -25,10 +25,28 @@ using igraphics::EEditKey;
 
 namespace {
 
-constexpr float kBaseWidth = 1100.f;
-constexpr float kBaseHeight = 550.f;
-
-float ClampScale(float scale) { return std::clamp(scale, igraphics::kMinScale, igraphics::kMaxScale); }
+// The editor's shape from the plug-in's configuration: its size at scale 1
+// and the scales its limits allow, within what the drawing layer draws.
+PlugView::Shape ShapeOf(const Config& config)
+{
+    PlugView::Shape shape;
+    shape.minScale = igraphics::kMinScale;
+    shape.maxScale = igraphics::kMaxScale;
+    if (config.plugWidth > 0 && config.plugHeight > 0) {
+        shape.width = float(config.plugWidth);
+        shape.height = float(config.plugHeight);
+    }
+    if (config.plugMinWidth > 0)
+        shape.minScale = std::max(shape.minScale, float(config.plugMinWidth) / shape.width);
+    if (config.plugMinHeight > 0)
+        shape.minScale = std::max(shape.minScale, float(config.plugMinHeight) / shape.height);
+    if (config.plugMaxWidth > 0)
+        shape.maxScale = std::min(shape.maxScale, float(config.plugMaxWidth) / shape.width);
+    if (config.plugMaxHeight > 0)
+        shape.maxScale = std::min(shape.maxScale, float(config.plugMaxHeight) / shape.height);
+    shape.maxScale = std::max(shape.minScale, shape.maxScale);
+    return shape;
+}
 
 // A host's key as an edit key: a printable character as it stands (hosts
 // send the keypad's digits both ways), else the virtual key code, else the
@@ -112,13 +130,14 @@ Steinberg::IPlugView* CreatePlugView(PluginInstance& instance)
 
 PlugView::PlugView(PluginInstance& instance)
     : mInstance(instance)
+    , mShape(ShapeOf(instance.Plugin().GetConfig()))
 {
     mInstance.addRef();
     mEventHandler.view = this;
     mIdleTimer.view = this;
     mFrameTimer.view = this;
     // A new view opens at the scale the last one closed with.
-    mUserScale = ClampScale(mInstance.LastEditorScale());
+    mUserScale = mShape.Clamp(mInstance.LastEditorScale());
 }
 
 PlugView::~PlugView()
@@ -160,13 +179,13 @@ uint32 PLUGIN_API PlugView::release()
 
 float PlugView::DrawScale() const
 {
-    return ClampScale(mUserScale * mContentScale);
+    return mShape.Clamp(mUserScale * mContentScale);
 }
 
 void PlugView::SizeFor(float scale, int& width, int& height) const
 {
-    width = static_cast<int>(std::lround(kBaseWidth * scale));
-    height = static_cast<int>(std::lround(kBaseHeight * scale));
+    width = static_cast<int>(std::lround(mShape.width * scale));
+    height = static_cast<int>(std::lround(mShape.height * scale));
 }
 
 tresult PLUGIN_API PlugView::getSize(ViewRect* size)
@@ -194,7 +213,7 @@ tresult PLUGIN_API PlugView::onSize(ViewRect* newSize)
         return kInvalidArgument;
     // Uniform: the largest picture of our shape that fits; the window
     // takes the whole size, the panel's colour around the picture.
-    const float scale = ClampScale(float(std::min(width / kBaseWidth, height / kBaseHeight)));
+    const float scale = mShape.Clamp(float(std::min(width / mShape.width, height / mShape.height)));
     float user = 1.f;
     {
         std::lock_guard lock(mSizeMutex);
@@ -225,10 +244,10 @@ tresult PLUGIN_API PlugView::checkSizeConstraint(ViewRect* rect)
     const double width = std::max(0.0, double(rect->right) - double(rect->left));
     const double height = std::max(0.0, double(rect->bottom) - double(rect->top));
     // Follow the side the host changed most, so that dragging either edge works.
-    const double byWidth = width / kBaseWidth, byHeight = height / kBaseHeight;
+    const double byWidth = width / mShape.width, byHeight = height / mShape.height;
     const double scale = std::abs(byWidth - current) >= std::abs(byHeight - current) ? byWidth : byHeight;
     int w = 0, h = 0;
-    SizeFor(ClampScale(std::isfinite(scale) ? float(scale) : current), w, h);
+    SizeFor(mShape.Clamp(std::isfinite(scale) ? float(scale) : current), w, h);
     // A rectangle at the far end of the coordinate range keeps its size and
     // moves in, so that its right and bottom edges stay representable.
     rect->left = static_cast<int32>(std::min<int64>(rect->left, int64(std::numeric_limits<int32>::max()) - w));
@@ -304,7 +323,7 @@ void PlugView::OnResizeDragged(int width, int height)
     float user = 1.f;
     {
         std::lock_guard lock(mSizeMutex);
-        mUserScale = ClampScale(float(width) / kBaseWidth) / mContentScale;
+        mUserScale = mShape.Clamp(float(width) / mShape.width) / mContentScale;
         user = mUserScale;
         mHostWidth = mHostHeight = 0;
     }

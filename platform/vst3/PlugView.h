@@ -17,8 +17,9 @@
 // long as the editor is open (IdleDriver), so packets reach the displays on
 // the editor's thread only.
 //
-// Size: 1100 x 550 at scale 1, resizable; the size the view asks for is
-// always 2:1 between 550 x 275 and 2200 x 1100 window pixels. The drawing
+// Size: the configuration's (Spectrine: 1100 x 550 at scale 1), resizable;
+// the size the view asks for always has that shape, between the
+// configuration's smallest and largest (550 x 275 and 2200 x 1100). The drawing
 // scale is the user's scale (corner resizer, host resizes) times the host's
 // content scale factor, clamped. A host that gives the view another shape
 // (onSize) gets a window of that size: the picture at the largest scale
@@ -45,6 +46,7 @@
 #include "platform/vst3/abi/IRunLoop.h"
 #include "platform/vst3/abi/ITimerHandler.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -67,6 +69,15 @@ class PluginInstance;
 class PlugView final : public Steinberg::IPlugView, public Steinberg::IPlugViewContentScaleSupport {
 public:
     static constexpr int kIdleIntervalMs = 20;
+
+    // The editor's size at scale 1 (window pixels) and the scales it may take.
+    struct Shape {
+        float width = 1.f;
+        float height = 1.f;
+        float minScale = 1.f;
+        float maxScale = 1.f;
+        float Clamp(float scale) const { return std::clamp(scale, minScale, maxScale); }
+    };
 
     // Holds a reference to the instance. Starts with one reference.
     explicit PlugView(PluginInstance& instance);
@@ -190,6 +201,7 @@ private:
     // The user's scale and the host's content scale; the drawing scale is
     // their product, clamped. Read by the editor's thread.
     mutable std::mutex mSizeMutex;
+    const Shape mShape;
     float mUserScale = 1.f;
     float mContentScale = 1.f;
     // The size the host gave in onSize, 0 until then or once the view asked
