@@ -378,6 +378,10 @@ tresult PLUGIN_API PlugView::attached(void* parent, FIDString type)
         mInstance.HandIdleToEditor();
         mHoldsIdle = true;
         plugin.AttachControlMessageReceiver(mDelegate.get());
+        // The analysis wakes up for the editor; its first results reach the
+        // displays within one hop period.
+        mCountedOpen = true;
+        plugin.EditorOpened();
         if (RegisterWithRunLoop()) {
             mMode = Mode::RunLoop;
         } else {
@@ -440,6 +444,16 @@ void PlugView::Teardown()
     mMode = Mode::Detached;
     if (mDelegate)
         mInstance.Plugin().DetachControlMessageReceiver(mDelegate.get());
+    // Before the idle callback goes back: its run there then drops whatever
+    // the analysis queued before it came to rest.
+    if (mCountedOpen) {
+        mCountedOpen = false;
+        try {
+            mInstance.Plugin().EditorClosed();
+        } catch (...) {
+            // The count is right whatever the plug-in's hook did.
+        }
+    }
     if (mHoldsIdle) {
         mHoldsIdle = false;
         try {

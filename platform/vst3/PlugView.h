@@ -15,7 +15,8 @@
 // touch the window then reach it through a small request box. Either way
 // the idle callback is handed over from the instance's idle thread for as
 // long as the editor is open (IdleDriver), so packets reach the displays on
-// the editor's thread only.
+// the editor's thread only, and the instance counts the editor as open
+// (IPlugBase::EditorOpened), so its analysis runs only while one is.
 //
 // Size: the configuration's (Spectrine: 1100 x 550 at scale 1), resizable;
 // the size the view asks for always has that shape, between the
@@ -197,6 +198,7 @@ private:
     Steinberg::Linux::IRunLoop* mRunLoop = nullptr;
     Mode mMode = Mode::Detached;
     bool mHoldsIdle = false; // the instance's idle callback is ours until Teardown
+    bool mCountedOpen = false; // the instance counts this editor as open until Teardown
 
     // The user's scale and the host's content scale; the drawing scale is
     // their product, clamped. Read by the editor's thread.

@@ -1,5 +1,6 @@
 """Test material with known answers: held chords, and short pieces in a key."""
 
+import itertools
 import random
 
 from smf import Song
@@ -35,8 +36,8 @@ CHORD_HOLD = 2.0
 CHORD_GAP = 0.5
 
 
-def chord_notes(root, quality, inversion):
-    """Close voicing with the bass in C3..B3, doubled an octave below."""
+def chord_notes(root, quality, inversion, bass_octave=False):
+    """Close voicing with the bass in C3..B3, with bass_octave doubled an octave below."""
     intervals = QUALITIES[quality][0]
     pcs = [(root + i) % 12 for i in intervals]
     pcs = pcs[inversion:] + pcs[:inversion]
@@ -44,7 +45,10 @@ def chord_notes(root, quality, inversion):
     for pc in pcs[1:]:
         key = keys[-1] + (pc - keys[-1]) % 12
         keys.append(key)
-    return [keys[0] - 12] + keys
+    return [keys[0] - 12] + keys if bass_octave else keys
+
+
+VOICINGS = {"close": False, "bass octave": True}
 
 
 def harte(root, quality, inversion=0):
@@ -55,9 +59,10 @@ def harte(root, quality, inversion=0):
 
 
 def chord_sets(roots):
-    """One file per instrument and quality: every root and inversion, held."""
+    """One file per voicing, instrument and quality: every root and inversion, held."""
     items = []
-    for instrument, program in CHORD_INSTRUMENTS.items():
+    for (voicing, bass_octave), (instrument, program) in itertools.product(VOICINGS.items(),
+                                                                            CHORD_INSTRUMENTS.items()):
         for quality, (intervals, _) in QUALITIES.items():
             inversions = 3 if len(intervals) == 3 else 2
             song = Song()
@@ -66,14 +71,15 @@ def chord_sets(roots):
             t = 0.5
             for root in roots:
                 for inversion in range(inversions):
-                    for key in chord_notes(root, quality, inversion):
+                    for key in chord_notes(root, quality, inversion, bass_octave):
                         song.note(0, key, t, t + CHORD_HOLD, 85)
                     chords.append({"start": t, "end": t + CHORD_HOLD, "root": root,
                                    "quality": quality, "inversion": inversion,
                                    "label": harte(root, quality, inversion)})
                     t += CHORD_HOLD + CHORD_GAP
-            items.append({"name": f"chords-{instrument}-{quality}", "kind": "chords",
-                          "instrument": instrument, "song": song, "chords": chords,
+            items.append({"name": f"chords-{voicing.replace(' ', '-')}-{instrument}-{quality}",
+                          "kind": "chords", "voicing": voicing, "instrument": instrument,
+                          "song": song, "chords": chords,
                           "length": t + 1.0})
     return items
 

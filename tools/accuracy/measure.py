@@ -46,7 +46,8 @@ def forget_reports_of_another_renderer(work, renderer):
         f.write(stamp)
 
 
-def render_and_analyse(item, work, renderer):
+def render_and_analyse(item, work, renderer, tuning_hz=None):
+    """The report on the item's audio; with tuning_hz, analysed with Tuning set to it."""
     base = os.path.join(work, item["name"])
     if not os.path.exists(base + ".wav"):
         song = item["song"]
@@ -57,12 +58,14 @@ def render_and_analyse(item, work, renderer):
                         SOUND_FONT, base + ".mid"],
                        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.replace(base + ".part.wav", base + ".wav")
-    if not os.path.exists(base + ".json"):
-        subprocess.run([renderer, base + ".wav", "--quiet", "-o", base + ".png", "--lab", base + ".lab",
-                        "--report", base + ".part.json"], check=True)
-        os.remove(base + ".png")
-        os.replace(base + ".part.json", base + ".json")
-    with open(base + ".json") as f:
+    report = base + (".tuned" if tuning_hz else "")
+    if not os.path.exists(report + ".json"):
+        options = ["--tuning", f"{tuning_hz:.3f}"] if tuning_hz else []
+        subprocess.run([renderer, base + ".wav", "--quiet", "-o", report + ".png", "--lab", report + ".lab",
+                        "--report", report + ".part.json", *options], check=True)
+        os.remove(report + ".png")
+        os.replace(report + ".part.json", report + ".json")
+    with open(report + ".json") as f:
         return json.load(f)
 
 
@@ -111,10 +114,10 @@ def parse_key(text):
 def score_chords(truth_chords, segments):
     scored = []
     for chord in truth_chords:
-        truth = (chord["root"], chord["quality"], material.chord_notes(chord["root"], chord["quality"],
-                                                                        chord["inversion"])[0] % 12)
+        bass = material.chord_notes(chord["root"], chord["quality"], chord["inversion"])[0] % 12
+        truth = (chord["root"], chord["quality"], bass)
         lo, hi = chord["start"] + ONSET_ALLOWANCE, chord["end"]
-        right = bass_right = notes_right = 0.0
+        right = bass_right = notes_right = silent = 0.0
         middle = None
         latency = math.inf
         for s in segments:
@@ -122,6 +125,8 @@ def score_chords(truth_chords, segments):
             estimate = parse_chord(s["label"])
             if s["start"] <= (chord["start"] + chord["end"]) / 2 < s["end"]:
                 middle = s["label"]
+            if overlap > 0 and estimate is None:
+                silent += overlap
             if overlap <= 0 or estimate is None:
                 continue
             if estimate[:2] == truth[:2]:
@@ -133,7 +138,7 @@ def score_chords(truth_chords, segments):
                 notes_right += overlap
         span = hi - lo
         scored.append(dict(chord, right=right / span, bass_right=bass_right / span,
-                           notes_right=notes_right / span, middle=middle or "N",
+                           notes_right=notes_right / span, no_chord=silent / span, middle=middle or "N",
                            latency=latency))
     return scored
 
@@ -199,6 +204,9 @@ def main():
     began = time.time()
     with ThreadPoolExecutor(args.jobs) as pool:
         reports = list(pool.map(lambda item: render_and_analyse(item, args.work, args.renderer), items))
+        detuned_items = [item for item in items if item["kind"] == "tuning"]
+        tuned_reports = list(pool.map(lambda item: render_and_analyse(
+            item, args.work, args.renderer, 440.0 * 2.0 ** (item["cents"] / 1200.0)), detuned_items))
     print(f"{len(items)} files in {time.time() - began:.0f} s", file=sys.stderr)
 
     lines = []
@@ -213,7 +221,7 @@ def main():
     for item, report in zip(items, reports):
         if item["kind"] == "chords":
             for c in score_chords(item["chords"], report["chords"]):
-                chords.append(dict(c, instrument=item["instrument"]))
+                chords.append(dict(c, instrument=item["instrument"], voicing=item["voicing"]))
     out("")
     out(f"CHORDS: root and quality right, % of held time ({len(chords)} chords of "
         f"{material.CHORD_HOLD:g} s, roots {args.roots}, the first {ONSET_ALLOWANCE * 1000:.0f} ms not scored)")
@@ -242,21 +250,30 @@ def main():
         f"within 150 ms {percent(l <= 0.15 for l in named).strip()} %, "
         f"never right {percent(l == math.inf for l in named).strip()} %")
     out("")
-    out(f"{'instrument':10} {'root pos':>8} {'1st inv':>8} {'2nd inv':>8} {'all':>6} {'middle':>6} {'notes':>6}")
+    out(f"{'voicing':10} {'root pos':>8} {'1st inv':>8} {'2nd inv':>8} {'all':>6} {'middle':>6} {'notes':>6} {'N':>6}")
+    for voicing in material.VOICINGS:
+        of = [c for c in chords if c["voicing"] == voicing]
+        out(f"{voicing:10} " + " ".join(f"{percent(c['right'] for c in of if c['inversion'] == i):>8}"
+                                        for i in range(3)) + f" {percent(c['right'] for c in of):>6}"
+            f" {percent(middle_right(c) for c in of):>6} {percent(c['notes_right'] for c in of):>6}"
+            f" {percent(c['no_chord'] for c in of):>6}")
+    out(f"{'instrument':10} {'root pos':>8} {'1st inv':>8} {'2nd inv':>8} {'all':>6} {'middle':>6} {'notes':>6} {'N':>6}")
     for instrument in material.CHORD_INSTRUMENTS:
         of = [c for c in chords if c["instrument"] == instrument]
         out(f"{instrument:10} " + " ".join(f"{percent(c['right'] for c in of if c['inversion'] == i):>8}"
                                            for i in range(3)) + f" {percent(c['right'] for c in of):>6}"
-            f" {percent(middle_right(c) for c in of):>6} {percent(c['notes_right'] for c in of):>6}")
+            f" {percent(middle_right(c) for c in of):>6} {percent(c['notes_right'] for c in of):>6}"
+            f" {percent(c['no_chord'] for c in of):>6}")
+    out("  (N: share of the held time labelled no chord)")
     out("")
     out("most frequent misreadings (label at the middle of the chord; count of chords):")
     errors = collections.Counter()
     for c in chords:
-        if c["right"] < 0.5:
+        if not middle_right(c):
             inv = ("root pos", "1st inv", "2nd inv")[c["inversion"]]
-            errors[(c["quality"], inv, c["instrument"], describe_error(c))] += 1
-    for (quality, inv, instrument, how), n in errors.most_common(20):
-        out(f"  {n:3}  {quality:6} {inv:8} on {instrument:8} read as {how}")
+            errors[(c["quality"], inv, describe_error(c))] += 1
+    for (quality, inv, how), n in errors.most_common(24):
+        out(f"  {n:3}  {quality:6} {inv:8} read as {how}")
 
     # The same chord names where a melody plays over them.
     in_pieces = collections.defaultdict(list)
@@ -265,10 +282,10 @@ def main():
             in_pieces[item["arrangement"]] += score_chords(item["chords"], report["chords"])
     out("")
     out("CHORDS IN THE KEY PIECES (root position under a melody with passing notes), root and quality right %")
-    out(f"{'arrangement':12} {'n':>5} {'time':>6} {'middle':>6}")
+    out(f"{'arrangement':12} {'n':>5} {'time':>6} {'middle':>6} {'N':>6}")
     for arrangement, scored in in_pieces.items():
         out(f"{arrangement:12} {len(scored):5} {percent(c['right'] for c in scored):>6} "
-            f"{percent(middle_right(c) for c in scored):>6}")
+            f"{percent(middle_right(c) for c in scored):>6} {percent(c['no_chord'] for c in scored):>6}")
 
     # Keys of whole pieces.
     keys = []
@@ -302,7 +319,7 @@ def main():
     # Tuning of the detuned pieces.
     out("")
     out("TUNING: error of tuning_hz against 440 Hz detuned by the pitch bend, cents")
-    out(f"{'detuning':>9} {'n':>3} {'median':>7} {'worst':>7} {'in ±3':>6} {'conf':>6} {'key':>6}")
+    out(f"{'detuning':>9} {'n':>3} {'median':>7} {'worst':>7} {'in ±3':>6} {'conf':>6} {'key':>6} {'tuned':>6} {'error':>6}")
     errors_by_detuning = collections.defaultdict(list)
     confidence = collections.defaultdict(list)
     for item, report in zip(items, reports):
@@ -315,9 +332,15 @@ def main():
     for cents in DETUNINGS:
         e = errors_by_detuning[cents]
         exact = [k["verdict"] == "exact" for k in keys if k["kind"] == "tuning" and k["cents"] == cents]
+        tuned = [key_error((item["tonic"], item["mode"]), parse_key(report["key"])) == "exact"
+                 for item, report in zip(detuned_items, tuned_reports) if item["cents"] == cents]
+        tuned_error = [1200.0 * math.log2(report["tuning_hz"] / (440.0 * 2.0 ** (cents / 1200.0)))
+                       for item, report in zip(detuned_items, tuned_reports)
+                       if item["cents"] == cents and report["tuning_hz"]]
         out(f"{cents:+9g} {len(e):3} {statistics.median(e):+7.2f} {max(e, key=abs):+7.2f} "
-            f"{percent(abs(x) <= 3.0 for x in e):>6} {statistics.median(confidence[cents]):6.2f} {percent(exact):>6}")
-    out("  (conf: median tuning_confidence; key: exact key % of the same pieces)")
+            f"{percent(abs(x) <= 3.0 for x in e):>6} {statistics.median(confidence[cents]):6.2f} {percent(exact):>6} {percent(tuned):>6} {statistics.median(tuned_error):+6.2f}")
+    out("  (conf: median tuning_confidence; key: exact key % of the same pieces; tuned and error:")
+    out("   that key % and the median tuning error with --tuning set to the true reference)")
     absolute = sorted(abs(e) for c, es in errors_by_detuning.items() if c != 0 for e in es)
     p90 = absolute[min(len(absolute) - 1, math.ceil(0.9 * len(absolute)) - 1)]
     within = 100.0 * sum(e <= 3.0 for e in absolute) / len(absolute)
