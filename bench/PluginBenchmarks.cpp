@@ -132,7 +132,8 @@ void audioSilenceAfterTone(benchmark::State& state, bool flushed) {
     for (int32_t c = 0; c < Cqt::cascadeLength; ++c) {
         for (int k = 0; k < 3; ++k) {
             for (int path = 0; path < 2; ++path) {
-                Cqt::AllpassSection section = path == 0 ? stage.cascade[c].pathA[k] : stage.cascade[c].pathB[k];
+                const Cqt::HalfBandDecimator::Memory memory = stage.cascade[c].memory();
+                Cqt::AllpassSection section = path == 0 ? memory.pathA[k] : memory.pathB[k];
                 section.previousInput *= 1e-310;
                 section.previousOutput *= 1e-310;
                 decayed[c][2 * k + path] = section;
@@ -143,11 +144,13 @@ void audioSilenceAfterTone(benchmark::State& state, bool flushed) {
     Cqt::ScopedDenormalFlush flush(flushed);
     for (auto _ : state) {
         for (int32_t c = 0; c < Cqt::cascadeLength; ++c) {
+            Cqt::HalfBandDecimator::Memory memory = stage.cascade[c].memory();
             for (int k = 0; k < 3; ++k) {
-                stage.cascade[c].pathA[k] = decayed[c][2 * k];
-                stage.cascade[c].pathB[k] = decayed[c][2 * k + 1];
+                memory.pathA[k] = decayed[c][2 * k];
+                memory.pathB[k] = decayed[c][2 * k + 1];
             }
-            stage.cascade[c].blockCarry = 0.0;
+            memory.blockCarry = 0.0;
+            stage.cascade[c].setMemory(memory);
         }
         source.process(*s);
         benchmark::ClobberMemory();
