@@ -31,6 +31,7 @@ inline std::vector<Ratio> ratios() {
         {"instance_cpu", "live", "floor"},
         {"instance_cpu", "closed", "audio_path"},
         {"instance_cpu", "closed_32", "live"},
+        {"instance_cpu", "live_with_estimates", "live"},
     };
 }
 

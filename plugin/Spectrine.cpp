@@ -318,7 +318,7 @@ void Spectrine::ProcessOctave(Cqt::ScheduleElement element) noexcept
     // the magnitudes take are the ones every run takes.
     double older[kBins][2];
     uint64_t position = 0;
-    const bool pair = --phasePairCountdown[o] <= 0;
+    const bool pair = estimatesEnabled.load(std::memory_order_relaxed) && --phasePairCountdown[o] <= 0;
     if (pair) {
         phasePairCountdown[o] = kPhasePairRuns;
         Cqt::ScheduleElement back = element;
@@ -383,6 +383,8 @@ void Spectrine::ClearCents() noexcept
 
 void Spectrine::ComputeEstimates() noexcept
 {
+    if (!estimatesEnabled.load(std::memory_order_relaxed))
+        return;
     for (int o = 0; o < kOctaves; ++o)
         for (int k = 0; k < kBins; ++k) {
             const int n = Analysis::noteOf(o, k);
