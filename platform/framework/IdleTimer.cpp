@@ -1,5 +1,7 @@
 #include "platform/framework/IdleTimer.h"
 
+#include "platform/framework/AddressWake.h"
+
 namespace iplug {
 
 void IdleTimer::Start(std::chrono::milliseconds interval, std::function<void()> callback)
@@ -30,7 +32,7 @@ void IdleTimer::Stop()
         mWakes.fetch_add(1, std::memory_order_release);
     }
     mWake.notify_all();
-    mWakes.notify_all();
+    WakeAll(mWakes);
     mThread.join();
     // The stop's own raise is no request; wakes that came meanwhile stay
     // pending for the next thread.
@@ -39,10 +41,10 @@ void IdleTimer::Stop()
 
 void IdleTimer::Wake() noexcept
 {
-    // An atomic add and, only when the thread waits, one futex wake: no lock
+    // An atomic add and one kernel wake on the word (AddressWake.h): no lock
     // and no allocation, so the audio thread may call it.
     mWakes.fetch_add(1, std::memory_order_release);
-    mWakes.notify_one();
+    WakeOne(mWakes);
 }
 
 void IdleTimer::RunOnWake()
@@ -50,7 +52,7 @@ void IdleTimer::RunOnWake()
     for (;;) {
         // No time-out: returns once the counter differs from what was served
         // (at once when a wake is already pending).
-        mWakes.wait(mServed, std::memory_order_acquire);
+        WaitWhileEqual(mWakes, mServed);
         mWakeUps.fetch_add(1, std::memory_order_relaxed);
         uint32_t wakes = 0;
         {

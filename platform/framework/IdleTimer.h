@@ -53,7 +53,7 @@ private:
     std::mutex mMutex; // guards mStopRequested
     std::condition_variable mWake;
     bool mStopRequested = false;
-    // The resting thread waits on this counter (atomic wait: no lock for
+    // The resting thread waits on this counter (AddressWake.h: no lock for
     // the waker). Raised by Wake and by Stop; release, so the thread sees
     // what a waker wrote before. mServed is the thread's own (and Start's,
     // while no thread runs).
