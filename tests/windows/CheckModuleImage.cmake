@@ -7,9 +7,12 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "objdump -p ${MODULE} failed")
 endif()
 
-# Windows' own libraries, the ones every installation has.
+# Windows' own libraries, the ones every installation has. WaitOnAddress
+# (the idle thread's wake) is documented as coming from the API set
+# api-ms-win-core-synch-l1-2-0, which the loader resolves to the system's own
+# DLL (Windows 8 and later).
 set(system_dlls KERNEL32.dll USER32.dll GDI32.dll msvcrt.dll ADVAPI32.dll SHELL32.dll OLE32.dll
-  MSIMG32.dll UxTheme.dll dwmapi.dll IMM32.dll COMCTL32.dll)
+  MSIMG32.dll UxTheme.dll dwmapi.dll IMM32.dll COMCTL32.dll api-ms-win-core-synch-l1-2-0.dll)
 string(TOLOWER "${system_dlls}" system_dlls)
 string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
 if(NOT imports)
