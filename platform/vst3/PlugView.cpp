@@ -5,13 +5,14 @@
 #include "platform/graphics/XlibWindow.h"
 #include "platform/vst3/EditorDelegate.h"
 #include "platform/vst3/PluginInstance.h"
+#include "platform/vst3/ViewFactory.h"
+#include "platform/vst3/ViewRules.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -21,14 +22,12 @@ namespace iplug::vst3 {
 using namespace Steinberg;
 using igraphics::EEditKey;
 
-namespace {
+using ViewRules::ClampScale;
 
-constexpr float kBaseWidth = 1100.f;
-constexpr float kBaseHeight = 550.f;
-
-float ClampScale(float scale) { return std::clamp(scale, igraphics::kMinScale, igraphics::kMaxScale); }
-
-} // namespace
+IPlugView* MakeEditorView(PluginInstance& instance)
+{
+    return new PlugView(instance);
+}
 
 template <typename Interface>
 tresult PLUGIN_API PlugView::Handler<Interface>::queryInterface(const TUID iid, void** obj)
@@ -127,12 +126,6 @@ float PlugView::DrawScale() const
     return ClampScale(mUserScale * mContentScale);
 }
 
-void PlugView::SizeFor(float scale, int& width, int& height) const
-{
-    width = static_cast<int>(std::lround(kBaseWidth * scale));
-    height = static_cast<int>(std::lround(kBaseHeight * scale));
-}
-
 tresult PLUGIN_API PlugView::getSize(ViewRect* size)
 {
     if (size == nullptr)
@@ -143,21 +136,16 @@ tresult PLUGIN_API PlugView::getSize(ViewRect* size)
         scale = DrawScale();
     }
     int width = 0, height = 0;
-    SizeFor(scale, width, height);
+    ViewRules::SizeFor(scale, width, height);
     *size = ViewRect{0, 0, width, height};
     return kResultOk;
 }
 
 tresult PLUGIN_API PlugView::onSize(ViewRect* newSize)
 {
-    if (newSize == nullptr)
+    float scale = 1.f;
+    if (newSize == nullptr || !ViewRules::ScaleToFit(*newSize, scale))
         return kInvalidArgument;
-    const double width = double(newSize->right) - double(newSize->left);
-    const double height = double(newSize->bottom) - double(newSize->top);
-    if (!(width > 0.0) || !(height > 0.0))
-        return kInvalidArgument;
-    // Uniform: the largest picture of our shape that fits.
-    const float scale = ClampScale(float(std::min(width / kBaseWidth, height / kBaseHeight)));
     float user = 1.f;
     {
         std::lock_guard lock(mSizeMutex);
@@ -183,31 +171,20 @@ tresult PLUGIN_API PlugView::checkSizeConstraint(ViewRect* rect)
         std::lock_guard lock(mSizeMutex);
         current = DrawScale();
     }
-    const double width = std::max(0.0, double(rect->right) - double(rect->left));
-    const double height = std::max(0.0, double(rect->bottom) - double(rect->top));
-    // Follow the side the host changed most, so that dragging either edge works.
-    const double byWidth = width / kBaseWidth, byHeight = height / kBaseHeight;
-    const double scale = std::abs(byWidth - current) >= std::abs(byHeight - current) ? byWidth : byHeight;
-    int w = 0, h = 0;
-    SizeFor(ClampScale(std::isfinite(scale) ? float(scale) : current), w, h);
-    // A rectangle at the far end of the coordinate range keeps its size and
-    // moves in, so that its right and bottom edges stay representable.
-    rect->left = static_cast<int32>(std::min<int64>(rect->left, int64(std::numeric_limits<int32>::max()) - w));
-    rect->top = static_cast<int32>(std::min<int64>(rect->top, int64(std::numeric_limits<int32>::max()) - h));
-    rect->right = rect->left + w;
-    rect->bottom = rect->top + h;
+    ViewRules::Constrain(*rect, current);
     return kResultTrue;
 }
 
 tresult PLUGIN_API PlugView::setContentScaleFactor(ScaleFactor factor)
 {
-    if (!std::isfinite(factor) || !(factor > 0.f))
+    float kept = 1.f;
+    if (!ViewRules::AcceptContentScale(factor, kept))
         return kInvalidArgument;
     float before = 1.f, after = 1.f;
     {
         std::lock_guard lock(mSizeMutex);
         before = DrawScale();
-        mContentScale = std::clamp(factor, 0.25f, 8.f);
+        mContentScale = kept;
         after = DrawScale();
     }
     if (after == before || mMode == Mode::Detached)
@@ -215,7 +192,7 @@ tresult PLUGIN_API PlugView::setContentScaleFactor(ScaleFactor factor)
     ScaleChanged();
     if (mFrame != nullptr) {
         int w = 0, h = 0;
-        SizeFor(after, w, h);
+        ViewRules::SizeFor(after, w, h);
         ViewRect rect{0, 0, w, h};
         mFrame->resizeView(this, &rect);
     }
@@ -252,7 +229,7 @@ void PlugView::OnResizeDragged(int width, int height)
     float user = 1.f, scale = 1.f;
     {
         std::lock_guard lock(mSizeMutex);
-        mUserScale = ClampScale(float(width) / kBaseWidth) / mContentScale;
+        mUserScale = ClampScale(float(width) / ViewRules::kBaseWidth) / mContentScale;
         user = mUserScale;
         scale = DrawScale();
     }
@@ -297,7 +274,6 @@ tresult PLUGIN_API PlugView::attached(void* parent, FIDString type)
         mDelegate = std::move(delegate);
         mGraphics = std::move(graphics);
         mWindow = std::move(window);
-        mCaptionTexts.clear();
         mDelegate->SetGraphics(mGraphics.get());
         // Never more frames per second than the context asks for.
         mFrameIntervalMs = std::max(1, (1000 + mGraphics->FPS() - 1) / mGraphics->FPS());
@@ -383,7 +359,6 @@ void PlugView::Teardown()
         mDelegate->SetGraphics(nullptr);
     mGraphics.reset();
     mDelegate.reset();
-    mCaptionTexts.clear();
     std::lock_guard lock(mRequestMutex);
     mRequests = Requests{};
 }
@@ -569,19 +544,7 @@ void PlugView::OnFrameTick()
         return;
     // Events Xlib read while we drew wait in its queue, not on the socket.
     OnEvents();
-    // Captions follow every change of their parameter's text, whoever made
-    // it: the host, a restored state, automation, a rebuilt list.
-    const int n = mDelegate->NParams();
-    mCaptionTexts.resize(static_cast<size_t>(std::max(0, n)));
-    for (int i = 0; i < n; ++i) {
-        std::string text = mDelegate->GetParamDisplayText(i);
-        text += '\n';
-        text += mDelegate->GetParamLabel(i);
-        if (text != mCaptionTexts[static_cast<size_t>(i)]) {
-            mCaptionTexts[static_cast<size_t>(i)] = std::move(text);
-            mGraphics->SetParamDirty(i);
-        }
-    }
+    mDelegate->MarkChangedCaptions();
     mWindow->Redraw(true);
 }
 
@@ -607,15 +570,7 @@ tresult PLUGIN_API PlugView::onKeyDown(char16 key, int16, int16)
 {
     EEditKey edit = EEditKey::Character;
     char ch = 0;
-    if (key == u'\r' || key == u'\n')
-        edit = EEditKey::Enter;
-    else if (key == 0x1b)
-        edit = EEditKey::Escape;
-    else if (key == 0x08)
-        edit = EEditKey::Backspace;
-    else if (key >= 0x20 && key <= 0x7e)
-        ch = static_cast<char>(key);
-    else
+    if (!ViewRules::EditKeyFor(key, edit, ch))
         return kResultFalse;
     return PassKey(edit, ch) ? kResultTrue : kResultFalse;
 }

@@ -17,9 +17,7 @@
 // long as the editor is open (IdleDriver), so packets reach the displays on
 // the editor's thread only.
 //
-// Size: 1100 x 550 at scale 1, resizable, always 2:1 between 550 x 275 and
-// 2200 x 1100 window pixels. The drawing scale is the user's scale (corner
-// resizer, host resizes) times the host's content scale factor, clamped.
+// Size and scale follow ViewRules, as on every platform.
 //
 // Threads: every IPlugView call on the host's user-interface thread. Host
 // calls (edits from the editor, what the idle callback tells the host) leave
@@ -122,7 +120,6 @@ private:
     ~PlugView();
 
     float DrawScale() const;            // under mSizeMutex
-    void SizeFor(float scale, int& width, int& height) const;
     bool RegisterWithRunLoop();
     void UnregisterFromRunLoop();
     bool StartOwnThread();
@@ -179,7 +176,6 @@ private:
     std::unique_ptr<EditorDelegate> mDelegate;
     std::unique_ptr<igraphics::IGraphics> mGraphics;
     std::unique_ptr<igraphics::XlibWindow> mWindow;
-    std::vector<std::string> mCaptionTexts; // what each parameter showed at the last frame
 
     // The editor's own thread, where there is no run loop.
     std::thread mThread;

@@ -1,0 +1,62 @@
+#pragma once
+// What an editor window does with the user's pointer and keys, whatever the
+// platform: presses, drags and hovering (window pixels turned into base
+// coordinates) routed to the context's controls, the corner resizer's drag
+// (which asks the owner for a new size, never resizes by itself), and the
+// parameter edits that captions ask for, opened in the edit overlay.
+// A platform window turns its native events into these calls.
+//
+// User-interface thread only.
+
+#include "platform/graphics/IEditOverlayControl.h"
+#include "platform/graphics/IMouseMod.h"
+
+#include <functional>
+
+namespace iplug::igraphics {
+
+class IControl;
+class IGraphics;
+
+class WindowInput {
+public:
+    // Window pixels the user dragged the corner resizer to, 2:1 and within
+    // the context's scale limits.
+    using SizeRequestFunc = std::function<void(int width, int height)>;
+
+    // Attaches the edit overlay to graphics and takes over its edit
+    // requests; graphics must stay alive until Detach.
+    void Attach(IGraphics& graphics);
+    void Detach();
+    void SetSizeRequest(SizeRequestFunc request) { mSizeRequest = std::move(request); }
+
+    // Window pixels. A press or a release of the left (mod.L) or right
+    // (mod.R) button; ButtonDown is true when a control now holds the
+    // pointer until the release (the window captures the pointer then).
+    bool ButtonDown(int x, int y, const IMouseMod& mod);
+    void ButtonUp(int x, int y, const IMouseMod& mod);
+    void Move(int x, int y, const IMouseMod& mod);
+    // The pointer left the window.
+    void Leave();
+    // The window lost the pointer it captured (another window took it).
+    void CaptureLost();
+    // A key for the open edit; true when it was used.
+    bool Key(EEditKey key, char ch = 0);
+
+    bool Holding() const { return mCaptured != nullptr; }
+    IEditOverlayControl* Overlay() const { return mOverlay; }
+
+private:
+    void SetHovered(IControl* control);
+    void OpenEdit(IControl& caller, int paramIdx);
+
+    IGraphics* mGraphics = nullptr;
+    IEditOverlayControl* mOverlay = nullptr;
+    SizeRequestFunc mSizeRequest;
+    IControl* mCaptured = nullptr;
+    IControl* mHovered = nullptr;
+    bool mResizing = false;
+    float mLastX = 0.f, mLastY = 0.f; // base coordinates of the last pointer event
+};
+
+} // namespace iplug::igraphics

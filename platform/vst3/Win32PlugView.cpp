@@ -1,0 +1,325 @@
+#include "platform/vst3/Win32PlugView.h"
+
+#include "platform/framework/IPlugVST3.h"
+#include "platform/graphics/IEditOverlayControl.h"
+#include "platform/graphics/IGraphics.h"
+#include "platform/vst3/EditorDelegate.h"
+#include "platform/vst3/PluginInstance.h"
+#include "platform/vst3/ViewFactory.h"
+#include "platform/vst3/ViewRules.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace iplug::vst3 {
+
+using namespace Steinberg;
+using igraphics::EEditKey;
+
+IPlugView* MakeEditorView(PluginInstance& instance)
+{
+    return new Win32PlugView(instance);
+}
+
+Win32PlugView::Win32PlugView(PluginInstance& instance)
+    : mInstance(instance)
+{
+    mInstance.addRef();
+    // A new view opens at the scale the last one closed with.
+    mUserScale = ViewRules::ClampScale(mInstance.LastEditorScale());
+}
+
+Win32PlugView::~Win32PlugView()
+{
+    // A host that forgot removed() still gets its window and idle back.
+    Teardown();
+    if (mFrame != nullptr)
+        mFrame->release();
+    mInstance.release();
+}
+
+// ---------------------------------------------------------------------------
+// FUnknown
+
+tresult PLUGIN_API Win32PlugView::queryInterface(const TUID iid, void** obj)
+{
+    if (obj == nullptr)
+        return kInvalidArgument;
+    *obj = nullptr;
+    if (iid == nullptr)
+        return kInvalidArgument;
+    if (FUnknown::iid.matches(iid) || IPlugView::iid.matches(iid))
+        *obj = static_cast<IPlugView*>(this);
+    else if (IPlugViewContentScaleSupport::iid.matches(iid))
+        *obj = static_cast<IPlugViewContentScaleSupport*>(this);
+    else
+        return kNoInterface;
+    addRef();
+    return kResultOk;
+}
+
+uint32 PLUGIN_API Win32PlugView::addRef()
+{
+    return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+uint32 PLUGIN_API Win32PlugView::release()
+{
+    // acq_rel: the last release sees every write made through other references.
+    const uint32 count = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (count == 0)
+        delete this;
+    return count;
+}
+
+// ---------------------------------------------------------------------------
+// Size
+
+float Win32PlugView::DrawScale() const
+{
+    return ViewRules::ClampScale(mUserScale * mContentScale);
+}
+
+void Win32PlugView::ApplyScale()
+{
+    if (mWindow)
+        mWindow->SetScale(DrawScale());
+}
+
+tresult PLUGIN_API Win32PlugView::getSize(ViewRect* size)
+{
+    if (size == nullptr)
+        return kInvalidArgument;
+    int width = 0, height = 0;
+    ViewRules::SizeFor(DrawScale(), width, height);
+    *size = ViewRect{0, 0, width, height};
+    return kResultOk;
+}
+
+tresult PLUGIN_API Win32PlugView::onSize(ViewRect* newSize)
+{
+    float scale = 1.f;
+    if (newSize == nullptr || !ViewRules::ScaleToFit(*newSize, scale))
+        return kInvalidArgument;
+    mUserScale = scale / mContentScale;
+    mInstance.SetLastEditorScale(mUserScale);
+    ApplyScale();
+    return kResultOk;
+}
+
+tresult PLUGIN_API Win32PlugView::canResize()
+{
+    return kResultTrue;
+}
+
+tresult PLUGIN_API Win32PlugView::checkSizeConstraint(ViewRect* rect)
+{
+    if (rect == nullptr)
+        return kInvalidArgument;
+    ViewRules::Constrain(*rect, DrawScale());
+    return kResultTrue;
+}
+
+tresult PLUGIN_API Win32PlugView::setContentScaleFactor(ScaleFactor factor)
+{
+    float kept = 1.f;
+    if (!ViewRules::AcceptContentScale(factor, kept))
+        return kInvalidArgument;
+    const float before = DrawScale();
+    mContentScale = kept;
+    const float after = DrawScale();
+    if (after == before || !mWindow)
+        return kResultOk;
+    ApplyScale();
+    if (mFrame != nullptr) {
+        int w = 0, h = 0;
+        ViewRules::SizeFor(after, w, h);
+        ViewRect rect{0, 0, w, h};
+        mFrame->resizeView(this, &rect);
+    }
+    return kResultOk;
+}
+
+void Win32PlugView::OnSizeRequest(int width, int height)
+{
+    // We are inside a window message on the host's thread and may ask it;
+    // it answers with onSize. When it refuses the editor resizes itself.
+    if (mFrame != nullptr) {
+        ViewRect rect{0, 0, width, height};
+        if (mFrame->resizeView(this, &rect) == kResultOk)
+            return;
+    }
+    if (mTeardownPending)
+        return;
+    mUserScale = ViewRules::ClampScale(float(width) / ViewRules::kBaseWidth) / mContentScale;
+    mInstance.SetLastEditorScale(mUserScale);
+    ApplyScale();
+}
+
+// ---------------------------------------------------------------------------
+// Attaching
+
+tresult PLUGIN_API Win32PlugView::isPlatformTypeSupported(FIDString type)
+{
+    return type != nullptr && std::strcmp(type, kPlatformTypeHWND) == 0 ? kResultTrue : kResultFalse;
+}
+
+tresult PLUGIN_API Win32PlugView::attached(void* parent, FIDString type)
+{
+    IPlugVST3::HostUiCall call = mInstance.UiCall(true);
+    if (mWindow || parent == nullptr || isPlatformTypeSupported(type) != kResultTrue)
+        return kResultFalse;
+    IPlugVST3& plugin = mInstance.Plugin();
+    try {
+        if (!plugin.mMakeGraphicsFunc)
+            return kResultFalse;
+        std::unique_ptr<igraphics::IGraphics> graphics(plugin.mMakeGraphicsFunc());
+        if (!graphics)
+            return kResultFalse;
+        auto delegate = std::make_unique<EditorDelegate>(plugin);
+        graphics->SetDelegate(delegate.get());
+        graphics->SetScale(DrawScale());
+        if (plugin.mLayoutFunc)
+            plugin.mLayoutFunc(graphics.get());
+        auto window = std::make_unique<igraphics::Win32Window>();
+        if (!window->Open(parent, *graphics, *this))
+            return kResultFalse;
+        mDelegate = std::move(delegate);
+        mGraphics = std::move(graphics);
+        mWindow = std::move(window);
+        mDelegate->SetGraphics(mGraphics.get());
+        // Never more frames per second than the context asks for.
+        mFrameIntervalMs = std::max(1, (1000 + mGraphics->FPS() - 1) / mGraphics->FPS());
+
+        // From here the idle callback runs on the window's timer, and only there.
+        mInstance.HandIdleToEditor();
+        mHoldsIdle = true;
+        plugin.AttachControlMessageReceiver(mDelegate.get());
+        if (!mWindow->StartTimer(kIdleTimer, kIdleIntervalMs) ||
+            !mWindow->StartTimer(kFrameTimer, static_cast<unsigned>(mFrameIntervalMs))) {
+            Teardown();
+            return kResultFalse;
+        }
+    } catch (...) {
+        Teardown();
+        return kResultFalse;
+    }
+    return kResultOk;
+}
+
+tresult PLUGIN_API Win32PlugView::removed()
+{
+    IPlugVST3::HostUiCall call = mInstance.UiCall(true);
+    if (!mWindow || mTeardownPending)
+        return kResultFalse;
+    if (mMessageDepth > 0) {
+        mTeardownPending = true;
+        return kResultOk;
+    }
+    Teardown();
+    return kResultOk;
+}
+
+void Win32PlugView::Teardown()
+{
+    mTeardownPending = false;
+    if (mWindow) {
+        mWindow->StopTimer(kFrameTimer);
+        mWindow->StopTimer(kIdleTimer);
+    }
+    if (mDelegate)
+        mInstance.Plugin().DetachControlMessageReceiver(mDelegate.get());
+    if (mHoldsIdle) {
+        mHoldsIdle = false;
+        try {
+            mInstance.HandIdleBack();
+        } catch (...) {
+            // No thread for the idle callback: it resumes at the next initialize.
+        }
+    }
+    if (mWindow)
+        mWindow->Close();
+    mWindow.reset();
+    if (mDelegate)
+        mDelegate->SetGraphics(nullptr);
+    mGraphics.reset();
+    mDelegate.reset();
+}
+
+void* Win32PlugView::WindowHandle() const
+{
+    return mWindow ? mWindow->Handle() : nullptr;
+}
+
+tresult PLUGIN_API Win32PlugView::setFrame(IPlugFrame* frame)
+{
+    if (frame != nullptr)
+        frame->addRef();
+    if (mFrame != nullptr)
+        mFrame->release();
+    mFrame = frame;
+    return kResultOk;
+}
+
+// ---------------------------------------------------------------------------
+// Window messages and timers, on the host's user-interface thread
+
+void Win32PlugView::MessageBegins()
+{
+    // The host may release the view while a message is in hand.
+    addRef();
+    ++mMessageDepth;
+}
+
+void Win32PlugView::MessageEnds()
+{
+    if (--mMessageDepth == 0 && mTeardownPending)
+        Teardown();
+    // Last: this may destroy the view.
+    release();
+}
+
+void Win32PlugView::OnTimer(int timerId)
+{
+    // A host call on its UI thread: edits made here and host calls the idle
+    // callback makes reach the host when it returns.
+    IPlugVST3::HostUiCall call = mInstance.UiCall(true);
+    if (mTeardownPending)
+        return;
+    if (timerId == kIdleTimer) {
+        mInstance.RunIdleFromEditor();
+    } else if (timerId == kFrameTimer && mWindow && mDelegate) {
+        mDelegate->MarkChangedCaptions();
+        mWindow->Redraw(true);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Keys and the rest
+
+tresult PLUGIN_API Win32PlugView::onKeyDown(char16 key, int16, int16)
+{
+    EEditKey edit = EEditKey::Character;
+    char ch = 0;
+    if (!mWindow || !ViewRules::EditKeyFor(key, edit, ch))
+        return kResultFalse;
+    IPlugVST3::HostUiCall call = mInstance.UiCall(true);
+    return mWindow->OnHostKey(edit, ch) ? kResultTrue : kResultFalse;
+}
+
+tresult PLUGIN_API Win32PlugView::onKeyUp(char16, int16, int16)
+{
+    return kResultFalse;
+}
+
+tresult PLUGIN_API Win32PlugView::onWheel(float)
+{
+    return kResultFalse;
+}
+
+tresult PLUGIN_API Win32PlugView::onFocus(TBool)
+{
+    return kResultOk;
+}
+
+} // namespace iplug::vst3
