@@ -149,6 +149,10 @@ tresult PLUGIN_API PlugView::onSize(ViewRect* newSize)
     float user = 1.f;
     {
         std::lock_guard lock(mSizeMutex);
+        // The size we have already (the host confirming what we asked for)
+        // keeps the user's scale, even where the drawing scale is clamped.
+        if (scale == DrawScale())
+            return kResultOk;
         mUserScale = scale / mContentScale;
         user = mUserScale;
     }

@@ -101,6 +101,10 @@ tresult PLUGIN_API Win32PlugView::onSize(ViewRect* newSize)
     float scale = 1.f;
     if (newSize == nullptr || !ViewRules::ScaleToFit(*newSize, scale))
         return kInvalidArgument;
+    // The size we have already (the host confirming what we asked for)
+    // keeps the user's scale, even where the drawing scale is clamped.
+    if (scale == DrawScale())
+        return kResultOk;
     mUserScale = scale / mContentScale;
     mInstance.SetLastEditorScale(mUserScale);
     ApplyScale();

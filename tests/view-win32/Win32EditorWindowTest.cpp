@@ -280,11 +280,11 @@ protected:
 
     // The window as the screen shows it once the view has drawn what is
     // dirty (BitBlt from its DC); where part of it lies off the screen, as
-    // it paints itself into a DC it is given (PrintWindow).
+    // it paints itself into a DC it is given (PrintWindow). No message is
+    // handled in between: an idle tick would change the displays.
     Picture Capture()
     {
         plug->Window()->Redraw(true);
-        loop.RunOnce(0);
         int width = 0, height = 0;
         ClientSize(Hwnd(), width, height);
         if (width > GetSystemMetrics(SM_CXSCREEN) || height > GetSystemMetrics(SM_CYSCREEN))
