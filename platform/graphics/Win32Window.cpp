@@ -7,12 +7,9 @@
 #include <algorithm>
 #include <mutex>
 
-// Windows last, and its macros that rename the drawing layer's members
-// (DrawText, FindResource) undone.
-#include <windows.h>
+#include "platform/win32/Win32.h"
+
 #include <windowsx.h>
-#undef DrawText
-#undef FindResource
 
 namespace iplug::igraphics {
 namespace {

@@ -24,7 +24,7 @@ using igraphics::EEditKey;
 
 using ViewRules::ClampScale;
 
-IPlugView* MakeEditorView(PluginInstance& instance)
+IPlugView* CreatePlugView(PluginInstance& instance)
 {
     return new PlugView(instance);
 }
@@ -60,6 +60,11 @@ void PLUGIN_API PlugView::FrameTimerHandler::onTimer()
 {
     if (view->mMode == Mode::RunLoop)
         view->OnFrameTick();
+}
+
+Steinberg::IPlugView* CreatePlugView(PluginInstance& instance)
+{
+    return new PlugView(instance);
 }
 
 PlugView::PlugView(PluginInstance& instance)

@@ -634,7 +634,7 @@ IPlugView* PLUGIN_API PluginInstance::createView(FIDString name)
     if (!mPlugin->GetConfig().plugHasUI || !mPlugin->mMakeGraphicsFunc)
         return nullptr;
     try {
-        return MakeEditorView(*this);
+        return CreatePlugView(*this);
     } catch (...) {
         return nullptr;
     }

@@ -1,7 +1,8 @@
 #pragma once
-// The editor view of the platform the module is built for: PlugView (X11)
-// on Linux, Win32PlugView (HWND) on Windows. Each defines this in its own
-// file, and the build takes the one of its platform.
+// The editor view of the platform the module is built for: an X11 child
+// window on Linux (PlugView), a child of the host's HWND on Windows
+// (Win32PlugView). Each defines CreatePlugView in its own file, and the
+// build takes the one of its platform.
 
 #include "platform/vst3/abi/IPlugView.h"
 
@@ -10,6 +11,7 @@ namespace iplug::vst3 {
 class PluginInstance;
 
 // A new view with one reference, holding a reference to the instance.
-Steinberg::IPlugView* MakeEditorView(PluginInstance& instance);
+// May throw (allocation); createView turns that into null.
+Steinberg::IPlugView* CreatePlugView(PluginInstance& instance);
 
 } // namespace iplug::vst3

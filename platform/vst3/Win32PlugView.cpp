@@ -16,7 +16,7 @@ namespace iplug::vst3 {
 using namespace Steinberg;
 using igraphics::EEditKey;
 
-IPlugView* MakeEditorView(PluginInstance& instance)
+IPlugView* CreatePlugView(PluginInstance& instance)
 {
     return new Win32PlugView(instance);
 }

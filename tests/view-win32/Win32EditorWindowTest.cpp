@@ -31,9 +31,7 @@
 #include <thread>
 #include <vector>
 
-#include <windows.h>
-#undef DrawText
-#undef FindResource
+#include "platform/win32/Win32.h"
 
 namespace {
 
