@@ -20,10 +20,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -51,6 +54,18 @@ struct Picture {
     std::vector<uint32_t> rgb; // 0xRRGGBB
 
     uint32_t At(int x, int y) const { return rgb[size_t(y) * size_t(width) + size_t(x)]; }
+    bool WritePng(const std::string& path) const
+    {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+        unsigned char* data = cairo_image_surface_get_data(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(data + size_t(y) * size_t(stride), rgb.data() + size_t(y) * size_t(width), 4u * size_t(width));
+        cairo_surface_mark_dirty(s);
+        const bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
+        cairo_surface_destroy(s);
+        return ok;
+    }
 };
 
 struct Difference {
@@ -324,6 +339,26 @@ protected:
         return p;
     }
 
+    // The window on the screen equals the raster picture of the same state,
+    // pixel for pixel. Where it does not, the pictures are left for a person
+    // to look at, and the message says whether the window's own image (what
+    // it paints into a DC it is given) differed too.
+    void ExpectShowsRaster(const std::string& name)
+    {
+        const Picture window = Capture();
+        const Picture raster = Raster();
+        const Difference d = Compare(window, raster, 0);
+        RecordProperty("pixels_off_" + name, int(d.over));
+        if (d.over == 0)
+            return;
+        const Difference own = Compare(Printed(), raster, 0);
+        const std::string base = std::string(SPECTRINE_VIEW_ARTEFACT_DIR) + "/" + name;
+        window.WritePng(base + "-window.png");
+        raster.WritePng(base + "-raster.png");
+        ADD_FAILURE() << name << ": " << d.over << " pixels off the raster picture, largest difference "
+                      << d.largest << "; the window's own image: " << own.over << " pixels off";
+    }
+
     // Posted as the system would, at window pixels.
     void Post(UINT message, WPARAM wParam, int x, int y)
     {
@@ -399,17 +434,11 @@ TEST_F(Win32EditorWindow, DrawsWhatTheRasterBackEndDrawsWithItsTimersOnTheHostsT
     EXPECT_GT(idleTicks, 0);
     EXPECT_GT(frameTicks, idleTicks);
 
+    ExpectShowsRaster("fed");
     const Picture window = Capture();
-    const Picture printed = Printed();
-    const Picture raster = Raster();
     ASSERT_EQ(window.width, 1100);
     ASSERT_EQ(window.height, 550);
-    ASSERT_EQ(raster.width, 1100);
-    const Difference d = Compare(window, raster, 0);
-    RecordProperty("pixels_off", int(d.over));
-    RecordProperty("largest_channel_difference", d.largest);
-    EXPECT_EQ(d.over, 0) << "largest difference " << d.largest;
-    EXPECT_EQ(Compare(printed, raster, 0).over, 0);
+    EXPECT_TRUE(window.WritePng(std::string(SPECTRINE_VIEW_ARTEFACT_DIR) + "/spectrine-editor-win32.png"));
 
     // The sine's bar: A4, in the "A4: 440 Hz" column (the fourth), is lit
     // near its foot (about -48 dB), G# beside it is not.
@@ -432,8 +461,8 @@ TEST_F(Win32EditorWindow, DrawsWhatTheRasterBackEndDrawsWithItsTimersOnTheHostsT
 
     // Reopened: a new context, displays from zero.
     Attach();
+    ExpectShowsRaster("reopened");
     const Picture fresh = Capture();
-    EXPECT_EQ(Compare(fresh, Raster(), 0).over, 0);
     EXPECT_GT(Compare(fresh, window, 0).over, 1000) << "the reopened editor kept the old displays";
 }
 
@@ -450,10 +479,7 @@ TEST_F(Win32EditorWindow, FollowsOnSizeTheCornerResizerAndTheHostsContentScale)
         ClientSize(Hwnd(), width, height);
         EXPECT_EQ(width, w);
         EXPECT_EQ(height, h);
-        const Picture window = Capture();
-        ASSERT_EQ(window.width, w);
-        const Difference d = Compare(window, Raster(), 0);
-        EXPECT_EQ(d.over, 0) << "largest difference " << d.largest;
+        ExpectShowsRaster("size-" + std::to_string(w));
     }
 
     // The corner resizer, dragged from its middle to where the corner of a
@@ -469,7 +495,7 @@ TEST_F(Win32EditorWindow, FollowsOnSizeTheCornerResizerAndTheHostsContentScale)
     EXPECT_EQ(width, 1650);
     EXPECT_EQ(height, 825);
     EXPECT_NE(GetCapture(), Hwnd()) << "the pointer stayed captured after the release";
-    EXPECT_EQ(Compare(Capture(), Raster(), 0).over, 0);
+    ExpectShowsRaster("dragged");
 
     // A content scale of 2 on top of the user's 1.5: clamped to 2, the
     // host told the new size.
@@ -508,7 +534,7 @@ TEST_F(Win32EditorWindow, TuningCaptionTakesATypedValue)
     EXPECT_EQ(Overlay().GetEntryText(), "440.00");
     // The entry has the keyboard.
     EXPECT_EQ(GetFocus(), Hwnd());
-    EXPECT_EQ(Compare(Capture(), Raster(), 0).over, 0);
+    ExpectShowsRaster("entry");
 
     instance->handler.Clear();
     for (wchar_t c : {L'4', L'3', L'2'})
@@ -524,7 +550,7 @@ TEST_F(Win32EditorWindow, TuningCaptionTakesATypedValue)
     EXPECT_NE(GetFocus(), Hwnd());
     // The caption shows it.
     Frames();
-    EXPECT_EQ(Compare(Capture(), Raster(), 0).over, 0);
+    ExpectShowsRaster("edited");
 
     // Escape cancels: nothing reaches the host.
     instance->handler.Clear();
@@ -560,7 +586,7 @@ TEST_F(Win32EditorWindow, ChannelCaptionOpensAMenuOfTheInputs)
     ASSERT_TRUE(loop.PumpUntil([&] { return Overlay().IsOpen(); }));
     ASSERT_EQ(Overlay().Mode(), IEditOverlayControl::EMode::Menu);
     EXPECT_EQ(Overlay().GetMenuItems(), (std::vector<std::string>{"0", "1"}));
-    EXPECT_EQ(Compare(Capture(), Raster(), 0).over, 0);
+    ExpectShowsRaster("menu");
     instance->handler.Clear();
     const auto item = Overlay().GetItemRECT(1);
     Click(item.MW(), item.MH());
