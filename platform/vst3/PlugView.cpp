@@ -24,11 +24,6 @@ using igraphics::EEditKey;
 
 using ViewRules::ClampScale;
 
-IPlugView* CreatePlugView(PluginInstance& instance)
-{
-    return new PlugView(instance);
-}
-
 template <typename Interface>
 tresult PLUGIN_API PlugView::Handler<Interface>::queryInterface(const TUID iid, void** obj)
 {
