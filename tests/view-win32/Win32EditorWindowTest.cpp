@@ -7,6 +7,7 @@
 // The pointer and the keys come as posted window messages, as a real
 // keyboard's reach a window after the host's TranslateMessage.
 #include "platform/framework/IPlugVST3.h"
+#include "platform/graphics/ICornerResizerControl.h"
 #include "platform/graphics/IEditOverlayControl.h"
 #include "platform/graphics/IGraphics.h"
 #include "platform/graphics/RasterBackend.h"
@@ -484,7 +485,22 @@ TEST_F(Win32EditorWindow, FollowsOnSizeTheCornerResizerAndTheHostsContentScale)
 
     // The corner resizer, dragged from its middle to where the corner of a
     // 1.5 times larger editor lies: the host is asked and the window follows.
+    // Hovering it lights it; leaving the window puts it out. (The pointer
+    // itself goes there too: the window tracks its leaving.)
+    auto* resizer = plug->Graphics()->GetCornerResizer();
+    ASSERT_NE(resizer, nullptr);
+    SetCursorPos(1090, 540);
+    Post(WM_MOUSEMOVE, 0, 1090, 540);
+    Turns(2);
+    EXPECT_TRUE(resizer->IsMouseOver());
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+    Post(WM_MOUSELEAVE, 0, 0, 0);
+    Turns(2);
+    EXPECT_FALSE(resizer->IsMouseOver());
+    // The pointer is the window's while the resizer is held.
     Post(WM_LBUTTONDOWN, MK_LBUTTON, 1090, 540);
+    Turns(2);
+    EXPECT_EQ(GetCapture(), Hwnd());
     Post(WM_MOUSEMOVE, MK_LBUTTON, 1650, 825);
     Post(WM_LBUTTONUP, 0, 1650, 825);
     ASSERT_TRUE(loop.PumpUntil([&] { return !frame.requests.empty(); }, 3));
