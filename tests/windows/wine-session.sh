@@ -74,7 +74,7 @@ start)
   command -v Xvfb >/dev/null || { echo "wine-session: Xvfb not found" >&2; exit 1; }
   # Xvfb picks a free display itself and writes its number to fd 3.
   rm -f "$dir/display"
-  setsid Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -noreset \
+  Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -noreset \
     3>"$dir/display" </dev/null >"$logs/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do
@@ -83,7 +83,7 @@ start)
     sleep 0.1
   done
   number=$(tr -dc '0-9' <"$dir/display")
-  if [ -z "$number" ]; then
+  if [ -z "$number" ] || ! runs "$xvfb_pid" Xvfb; then
     echo "wine-session: Xvfb did not start (log: $logs/xvfb.log)" >&2
     cat "$logs/xvfb.log" >&2
     exit 1
