@@ -1,11 +1,15 @@
 #include "platform/graphics/Win32Window.h"
 
+#include "platform/graphics/FrameImage.h"
 #include "platform/graphics/IGraphics.h"
-#include "platform/graphics/WindowImageBackend.h"
+#include "platform/graphics/IPanelControl.h"
+#include "platform/graphics/IPixelStorage.h"
 #include "platform/graphics/WindowInput.h"
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/win32/Win32.h"
 
@@ -67,6 +71,52 @@ IMouseMod ModFromKeys(WPARAM keys) {
     return mod;
 }
 
+// The image's pixels as a top-down 32-bit DIB section, selected into a
+// memory DC of its own, so WM_PAINT is one BitBlt and a frame copies
+// nothing on its way to the window.
+class DibSection final : public IPixelStorage {
+public:
+    ~DibSection() override { ReleasePixels(); }
+
+    unsigned char* AllocatePixels(int width, int height, int& stride) override {
+        ReleasePixels();
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height; // top-down, as Cairo's rows
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32; // Cairo's 0xAARRGGBB words; alpha unused
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        mDc = CreateCompatibleDC(nullptr);
+        mBitmap = mDc ? CreateDIBSection(mDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+        if (mBitmap == nullptr || bits == nullptr) {
+            ReleasePixels();
+            return nullptr;
+        }
+        mOld = SelectObject(mDc, mBitmap);
+        // 32-bit rows need no padding.
+        stride = 4 * width;
+        return static_cast<unsigned char*>(bits);
+    }
+
+    void ReleasePixels() override {
+        if (mDc && mOld) SelectObject(mDc, mOld);
+        if (mBitmap) DeleteObject(mBitmap);
+        if (mDc) DeleteDC(mDc);
+        mDc = nullptr;
+        mBitmap = nullptr;
+        mOld = nullptr;
+    }
+
+    HDC Dc() const { return mDc; }
+
+private:
+    HDC mDc = nullptr;
+    HBITMAP mBitmap = nullptr;
+    HGDIOBJ mOld = nullptr;
+};
+
 } // namespace
 
 struct Win32Window::Impl {
@@ -76,16 +126,22 @@ struct Win32Window::Impl {
     bool trackingLeave = false;
     HWND focusBefore = nullptr; // who had the keyboard before an edit took it
     bool focusTaken = false;
+    int width = 0; // window pixels
+    int height = 0;
     IGraphics* graphics = nullptr;
     Owner* owner = nullptr;
-    WindowImageBackend backend;
+    // The image before the storage it may live in goes.
+    std::unique_ptr<DibSection> dib;
+    std::unique_ptr<FrameImage> frame;
     WindowInput input;
 
     bool Open(HWND parent, IGraphics& g, Owner& o);
     void Close();
+    bool Usable() const { return hwnd != nullptr && !windowGone; }
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void DrawFrame(bool onlyDirty);
     void Paint(HDC dc, const RECT& area);
-    void Resize(int width, int height);
+    void Resize(int w, int h);
     void OnPointer(UINT message, WPARAM wParam, LPARAM lParam);
     bool OnKeyDown(WPARAM key);
     // After anything that may open or close an edit.
@@ -111,12 +167,14 @@ bool Win32Window::Impl::Open(HWND parent, IGraphics& g, Owner& o) {
     if (parent == nullptr || !IsWindow(parent)) return false;
     if (!AcquireClass()) return false;
     classHeld = true;
-    const int width = std::max(1, g.WindowWidth());
-    const int height = std::max(1, g.WindowHeight());
+    width = std::max(1, g.WindowWidth());
+    height = std::max(1, g.WindowHeight());
     // Hidden until the first frame is drawn, so it never shows an empty window.
     hwnd = CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0, width, height,
                            parent, nullptr, ModuleInstance(), nullptr);
-    if (hwnd == nullptr) {
+    dib = std::make_unique<DibSection>();
+    frame = std::make_unique<FrameImage>(dib.get());
+    if (hwnd == nullptr || !frame->Resize(width, height)) {
         Close();
         return false;
     }
@@ -124,29 +182,21 @@ bool Win32Window::Impl::Open(HWND parent, IGraphics& g, Owner& o) {
     owner = &o;
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 
-    backend.SetChanged([this](const PixelRect& r) {
-        if (hwnd == nullptr) return;
-        const RECT area{r.x, r.y, r.x + r.width, r.y + r.height};
-        InvalidateRect(hwnd, &area, FALSE);
-    });
-    input.Attach(g);
+    input.Attach(g, frame.get());
     input.SetSizeRequest([this](int w, int h) {
         if (owner) owner->OnSizeRequest(w, h);
     });
-    g.SetBackend(&backend);
+    g.SetBackend(&frame->Backend());
     g.SetAllControlsDirty();
-    g.Draw(false);
+    DrawFrame(false);
     ShowWindow(hwnd, SW_SHOWNA);
     UpdateWindow(hwnd);
     return true;
 }
 
 void Win32Window::Impl::Close() {
-    if (graphics) {
-        if (graphics->GetBackend() == &backend) graphics->SetBackend(nullptr);
-    }
+    if (graphics && frame && graphics->GetBackend() == &frame->Backend()) graphics->SetBackend(nullptr);
     input.Detach();
-    backend.SetChanged(nullptr);
     if (hwnd != nullptr) {
         // Messages from here on (WM_DESTROY among them) are not ours.
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
@@ -158,44 +208,75 @@ void Win32Window::Impl::Close() {
             DestroyWindow(hwnd);
         }
     }
+    frame.reset();
+    dib.reset();
     hwnd = nullptr;
     graphics = nullptr;
     owner = nullptr;
     windowGone = trackingLeave = focusTaken = false;
     focusBefore = nullptr;
+    width = height = 0;
     if (classHeld) ReleaseClass();
     classHeld = false;
 }
 
+void Win32Window::Impl::DrawFrame(bool onlyDirty) {
+    if (!graphics || !frame || !Usable()) return;
+    // Where the window is not of the picture's shape, the panel's colour
+    // fills the rest.
+    const IPanelControl* panel = graphics->GetBackgroundControl();
+    frame->SetMarginColor(panel ? panel->GetColor() : IColor(255, 0, 0, 0));
+    graphics->Draw(onlyDirty);
+    if (!frame->HasChanges()) return;
+    for (const PixelRect& r : frame->TakeChanges()) {
+        const RECT area{r.x, r.y, r.x + r.w, r.y + r.h};
+        InvalidateRect(hwnd, &area, FALSE);
+    }
+    // Put now, not at the host's next idle moment.
+    UpdateWindow(hwnd);
+}
+
 void Win32Window::Impl::Paint(HDC dc, const RECT& area) {
-    const unsigned char* data = backend.Data();
-    const int width = backend.Width(), height = backend.Height();
-    if (data == nullptr) return;
+    if (!frame || frame->Data() == nullptr) return;
     const int left = std::max(0, int(area.left)), top = std::max(0, int(area.top));
-    const int right = std::min(width, int(area.right)), bottom = std::min(height, int(area.bottom));
+    const int right = std::min(frame->Width(), int(area.right));
+    const int bottom = std::min(frame->Height(), int(area.bottom));
     if (right <= left || bottom <= top) return;
-    // The band of rows to put, as a top-down DIB of its own: with its
-    // first row at the band's top there is no doubt where the source
-    // origin lies.
+    if (frame->UsesStorage() && dib && dib->Dc() != nullptr) {
+        GdiFlush();
+        BitBlt(dc, left, top, right - left, bottom - top, dib->Dc(), left, top, SRCCOPY);
+        return;
+    }
+    // The image's own memory (no DIB section could be had): the band of
+    // rows to put, as a top-down DIB of its own whose first row is the
+    // band's top, so there is no doubt where the source origin lies.
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = backend.Stride() / 4;
+    info.bmiHeader.biWidth = frame->Stride() / 4;
     info.bmiHeader.biHeight = -(bottom - top);
     info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32; // the image's 0xAARRGGBB words, alpha unused
+    info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    const unsigned char* band = data + std::size_t(top) * std::size_t(backend.Stride());
+    const unsigned char* band = frame->Data() + std::size_t(top) * std::size_t(frame->Stride());
     SetDIBitsToDevice(dc, left, top, DWORD(right - left), DWORD(bottom - top), left, 0, 0, UINT(bottom - top), band,
                       &info, DIB_RGB_COLORS);
 }
 
-void Win32Window::Impl::Resize(int width, int height) {
-    if (hwnd == nullptr || windowGone || width <= 0 || height <= 0) return;
-    RECT client{};
-    GetClientRect(hwnd, &client);
-    if (client.right == width && client.bottom == height) return;
-    SetWindowPos(hwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    if (graphics) graphics->SetAllControlsDirty();
+void Win32Window::Impl::Resize(int w, int h) {
+    if (!Usable() || w <= 0 || h <= 0) return;
+    const bool sized = w != width || h != height;
+    if (sized) {
+        width = w;
+        height = h;
+        SetWindowPos(hwnd, nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        if (frame) frame->Resize(w, h);
+    }
+    // At once, so that no part of the window shows an old frame or nothing
+    // (a new scale has made everything dirty).
+    if (graphics && (sized || graphics->IsDirty())) {
+        graphics->SetAllControlsDirty();
+        DrawFrame(false);
+    }
 }
 
 void Win32Window::Impl::OnPointer(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -215,7 +296,8 @@ void Win32Window::Impl::OnPointer(UINT message, WPARAM wParam, LPARAM lParam) {
         mod.R = message == WM_RBUTTONUP;
         if (input.Holding()) {
             input.ButtonUp(x, y, mod);
-            // Released after the control let go: WM_CAPTURECHANGED then finds nothing held.
+            // Released after the control let go: WM_CAPTURECHANGED then
+            // finds nothing held.
             if (GetCapture() == hwnd) ReleaseCapture();
         }
         break;
@@ -245,7 +327,7 @@ bool Win32Window::Impl::OnKeyDown(WPARAM key) {
 }
 
 void Win32Window::Impl::FollowEditFocus() {
-    if (hwnd == nullptr || windowGone) return;
+    if (!Usable()) return;
     const IEditOverlayControl* overlay = input.Overlay();
     const bool open = overlay && overlay->IsOpen();
     if (open && !focusTaken) {
@@ -266,15 +348,12 @@ LRESULT Win32Window::Impl::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: {
         PAINTSTRUCT ps{};
         HDC dc = BeginPaint(hwnd, &ps);
-        if (dc != nullptr) {
-            if (backend.Data() == nullptr && graphics) graphics->Draw(false);
-            Paint(dc, ps.rcPaint);
-        }
+        if (dc != nullptr) Paint(dc, ps.rcPaint);
         EndPaint(hwnd, &ps);
         return 0;
     }
     case WM_PRINTCLIENT: {
-        RECT all{0, 0, backend.Width(), backend.Height()};
+        const RECT all{0, 0, width, height};
         Paint(reinterpret_cast<HDC>(wParam), all);
         return 0;
     }
@@ -314,7 +393,7 @@ LRESULT Win32Window::Impl::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         // The host destroyed its window, and ours with it, before removed().
         windowGone = true;
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        if (graphics && graphics->GetBackend() == &backend) graphics->SetBackend(nullptr);
+        if (graphics && frame && graphics->GetBackend() == &frame->Backend()) graphics->SetBackend(nullptr);
         return 0;
     default: break;
     }
@@ -337,29 +416,25 @@ void* Win32Window::Handle() const { return mImpl->windowGone ? nullptr : mImpl->
 
 bool Win32Window::StartTimer(int timerId, unsigned intervalMs) {
     Impl& w = *mImpl;
-    if (w.hwnd == nullptr || w.windowGone) return false;
-    return SetTimer(w.hwnd, UINT_PTR(timerId), intervalMs, nullptr) != 0;
+    return w.Usable() && SetTimer(w.hwnd, UINT_PTR(timerId), intervalMs, nullptr) != 0;
 }
 
 void Win32Window::StopTimer(int timerId) {
     Impl& w = *mImpl;
-    if (w.hwnd != nullptr && !w.windowGone) KillTimer(w.hwnd, UINT_PTR(timerId));
+    if (w.Usable()) KillTimer(w.hwnd, UINT_PTR(timerId));
 }
 
-void Win32Window::Redraw(bool onlyDirty) {
-    Impl& w = *mImpl;
-    if (w.hwnd == nullptr || w.windowGone || !w.graphics) return;
-    w.graphics->Draw(onlyDirty);
-    // The changed pixels were invalidated: paint them now.
-    UpdateWindow(w.hwnd);
-}
+void Win32Window::Redraw(bool onlyDirty) { mImpl->DrawFrame(onlyDirty); }
 
-void Win32Window::SetScale(float scale) {
+void Win32Window::SetScale(float scale, int width, int height) {
     Impl& w = *mImpl;
     if (!w.graphics) return;
     w.graphics->SetScale(scale);
-    w.Resize(w.graphics->WindowWidth(), w.graphics->WindowHeight());
+    w.Resize(width > 0 ? width : w.graphics->WindowWidth(), height > 0 ? height : w.graphics->WindowHeight());
 }
+
+int Win32Window::Width() const { return mImpl->width; }
+int Win32Window::Height() const { return mImpl->height; }
 
 bool Win32Window::OnHostKey(EEditKey key, char ch) {
     const bool used = mImpl->input.Key(key, ch);
@@ -368,6 +443,8 @@ bool Win32Window::OnHostKey(EEditKey key, char ch) {
 }
 
 IEditOverlayControl* Win32Window::GetOverlay() const { return mImpl->input.Overlay(); }
+const FrameImage* Win32Window::GetFrameImage() const { return mImpl->frame.get(); }
+bool Win32Window::DrawsIntoDibSection() const { return mImpl->frame && mImpl->frame->UsesStorage(); }
 bool Win32Window::IsBroken() const { return mImpl->windowGone; }
 
 bool Win32Window::ClassRegistered() {

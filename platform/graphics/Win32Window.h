@@ -1,10 +1,13 @@
 #pragma once
 // The editor's window on Windows: a child of a host's window (HWND), on the
 // thread that opens it, which is the host's user-interface thread. Frames
-// are drawn by the Cairo back end into an image in memory
-// (WindowImageBackend) and the changed pixels are put on the window in
-// WM_PAINT, so the window never shows half a frame and never flickers (no
-// background is erased under it).
+// are drawn on our side into a FrameImage, exactly as the raster back end
+// draws, whose pixels are a DIB section; the changed rectangles are
+// invalidated and blitted from it in WM_PAINT, so the window never shows
+// half a frame and never flickers (no background is erased under it).
+//
+// The window takes whatever size its owner gives it; the picture keeps its
+// shape at the context's scale, centred, with the panel's colour around it.
 //
 // The pointer and keys go through WindowInput: the pointer is captured
 // while a control holds it, leaving the window is tracked, and while an edit
@@ -28,6 +31,7 @@
 
 namespace iplug::igraphics {
 
+class FrameImage;
 class IGraphics;
 
 class Win32Window {
@@ -72,12 +76,20 @@ public:
     // One frame: the dirty controls only, or everything; the changed pixels
     // reach the window before this returns.
     void Redraw(bool onlyDirty = true);
-    // Sets the context's scale and makes the window its window size.
-    void SetScale(float scale);
+    // Sets the context's scale and makes the window width x height pixels
+    // (0: the picture's size), then draws the whole window at once.
+    void SetScale(float scale, int width = 0, int height = 0);
+    // The window's size in pixels.
+    int Width() const;
+    int Height() const;
     // A key the host passed on; true when an open edit used it.
     bool OnHostKey(EEditKey key, char ch = 0);
 
     IEditOverlayControl* GetOverlay() const;
+    // The image the window shows; null when closed.
+    const FrameImage* GetFrameImage() const;
+    // Whether the image's pixels are the DIB section the window blits from.
+    bool DrawsIntoDibSection() const;
     // The host destroyed the window (its parent) under us.
     bool IsBroken() const;
 

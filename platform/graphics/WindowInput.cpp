@@ -1,5 +1,6 @@
 #include "platform/graphics/WindowInput.h"
 
+#include "platform/graphics/FrameImage.h"
 #include "platform/graphics/ICornerResizerControl.h"
 #include "platform/graphics/IGraphics.h"
 #include "platform/graphics/IGraphicsDelegate.h"
@@ -13,9 +14,10 @@
 
 namespace iplug::igraphics {
 
-void WindowInput::Attach(IGraphics& graphics) {
+void WindowInput::Attach(IGraphics& graphics, const FrameImage* image) {
     Detach();
     mGraphics = &graphics;
+    mImage = image;
     mOverlay = graphics.AttachControl(std::make_unique<IEditOverlayControl>(graphics.GetBounds()));
     graphics.SetParamEditHandler([this](IControl& caller, int paramIdx) { OpenEdit(caller, paramIdx); });
 }
@@ -26,15 +28,25 @@ void WindowInput::Detach() {
         if (mOverlay) mOverlay->Cancel();
     }
     mGraphics = nullptr;
+    mImage = nullptr;
     mOverlay = nullptr;
     mCaptured = mHovered = nullptr;
     mResizing = false;
 }
 
+float WindowInput::BaseX(int x) const {
+    const int origin = mImage ? mImage->PictureRect().x : 0;
+    return float(x - origin) / mGraphics->GetDrawScale();
+}
+
+float WindowInput::BaseY(int y) const {
+    const int origin = mImage ? mImage->PictureRect().y : 0;
+    return float(y - origin) / mGraphics->GetDrawScale();
+}
+
 bool WindowInput::ButtonDown(int px, int py, const IMouseMod& mod) {
     if (!mGraphics || (!mod.L && !mod.R)) return false;
-    const float scale = mGraphics->GetDrawScale();
-    const float x = float(px) / scale, y = float(py) / scale;
+    const float x = BaseX(px), y = BaseY(py);
     mLastX = x;
     mLastY = y;
     if (mOverlay && mOverlay->IsOpen()) {
@@ -53,8 +65,7 @@ bool WindowInput::ButtonDown(int px, int py, const IMouseMod& mod) {
 
 void WindowInput::ButtonUp(int px, int py, const IMouseMod& mod) {
     if (!mGraphics || !mCaptured) return;
-    const float scale = mGraphics->GetDrawScale();
-    const float x = float(px) / scale, y = float(py) / scale;
+    const float x = BaseX(px), y = BaseY(py);
     IControl* control = mCaptured;
     mCaptured = nullptr;
     mResizing = false;
@@ -65,21 +76,24 @@ void WindowInput::ButtonUp(int px, int py, const IMouseMod& mod) {
 
 void WindowInput::Move(int px, int py, const IMouseMod& mod) {
     if (!mGraphics) return;
-    const float scale = mGraphics->GetDrawScale();
-    const float x = float(px) / scale, y = float(py) / scale;
+    const float x = BaseX(px), y = BaseY(py);
     const float dx = x - mLastX, dy = y - mLastY;
     mLastX = x;
     mLastY = y;
     if (mCaptured) {
         if (mResizing && mSizeRequest) {
-            // The pointer is the new bottom-right corner; the larger of the
-            // two proportions keeps the corner under it, 2:1 kept.
-            const double proposed =
-                std::max(double(px) / mGraphics->Width(), double(py) / mGraphics->Height());
+            // The pointer is the new bottom-right corner of the picture;
+            // the larger of the two proportions keeps the corner under it,
+            // 2:1 kept.
+            const PixelRect picture = mImage ? mImage->PictureRect() : PixelRect{};
+            const double proposed = std::max(double(px - picture.x) / mGraphics->Width(),
+                                             double(py - picture.y) / mGraphics->Height());
             const double s = std::clamp(proposed, double(kMinScale), double(kMaxScale));
             const int w = int(std::lround(mGraphics->Width() * s));
             const int h = int(std::lround(mGraphics->Height() * s));
-            if (w != mGraphics->WindowWidth() || h != mGraphics->WindowHeight()) mSizeRequest(w, h);
+            const int windowWidth = mImage ? mImage->Width() : mGraphics->WindowWidth();
+            const int windowHeight = mImage ? mImage->Height() : mGraphics->WindowHeight();
+            if (w != windowWidth || h != windowHeight) mSizeRequest(w, h);
         }
         // The owner may have detached us while it handled the request.
         if (mCaptured) mCaptured->OnMouseDrag(x, y, dx, dy, mod);

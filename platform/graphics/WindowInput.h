@@ -15,6 +15,7 @@
 
 namespace iplug::igraphics {
 
+class FrameImage;
 class IControl;
 class IGraphics;
 
@@ -25,8 +26,10 @@ public:
     using SizeRequestFunc = std::function<void(int width, int height)>;
 
     // Attaches the edit overlay to graphics and takes over its edit
-    // requests; graphics must stay alive until Detach.
-    void Attach(IGraphics& graphics);
+    // requests. image, when given, is the window's picture: window pixels
+    // are then taken relative to where the picture lies in it, and the
+    // window's size is the image's. Both must stay alive until Detach.
+    void Attach(IGraphics& graphics, const FrameImage* image = nullptr);
     void Detach();
     void SetSizeRequest(SizeRequestFunc request) { mSizeRequest = std::move(request); }
 
@@ -47,10 +50,13 @@ public:
     IEditOverlayControl* Overlay() const { return mOverlay; }
 
 private:
+    float BaseX(int x) const;
+    float BaseY(int y) const;
     void SetHovered(IControl* control);
     void OpenEdit(IControl& caller, int paramIdx);
 
     IGraphics* mGraphics = nullptr;
+    const FrameImage* mImage = nullptr;
     IEditOverlayControl* mOverlay = nullptr;
     SizeRequestFunc mSizeRequest;
     IControl* mCaptured = nullptr;

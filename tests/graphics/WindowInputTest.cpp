@@ -1,18 +1,14 @@
-// The parts every platform's editor window is made of: the client-side
-// image a window puts on the screen (WindowImageBackend) and the routing of
-// the pointer and keys (WindowInput). Both are platform-neutral, so they are
-// tested here without a window.
+// The routing of the pointer and keys that every platform's editor window
+// shares (WindowInput): platform-neutral, so tested here without a window.
+#include "platform/graphics/FrameImage.h"
 #include "platform/graphics/ICaptionControl.h"
 #include "platform/graphics/ICornerResizerControl.h"
 #include "platform/graphics/IPanelControl.h"
-#include "platform/graphics/RasterBackend.h"
-#include "platform/graphics/WindowImageBackend.h"
 #include "platform/graphics/WindowInput.h"
 #include "tests/graphics/GraphicsTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -24,51 +20,6 @@ IMouseMod Left() {
     IMouseMod mod;
     mod.L = true;
     return mod;
-}
-
-TEST(WindowImage, ReportsTheChangedPixelsAndHoldsWhatTheRasterBackEndDraws) {
-    IGraphics g(200, 100, 60, 1.5f, nullptr);
-    g.AttachPanelBackground(IColor(255, 13, 7, 63));
-    auto* probe = g.AttachControl(std::make_unique<ProbeControl>(IRECT(10.2f, 20.f, 30.f, 40.6f), IColor(255, 200, 10, 10)));
-    WindowImageBackend window;
-    std::vector<PixelRect> changed;
-    window.SetChanged([&](const PixelRect& r) { changed.push_back(r); });
-    g.SetBackend(&window);
-
-    g.Draw(false);
-    ASSERT_EQ(changed.size(), 1u);
-    EXPECT_EQ(changed[0].x, 0);
-    EXPECT_EQ(changed[0].y, 0);
-    EXPECT_EQ(changed[0].width, 300);
-    EXPECT_EQ(changed[0].height, 150);
-
-    // One control dirty: its rectangle at scale 1.5, rounded out to whole pixels.
-    probe->color = IColor(255, 10, 200, 10);
-    probe->SetDirty();
-    g.Draw(true);
-    ASSERT_EQ(changed.size(), 2u);
-    EXPECT_EQ(changed[1].x, 15);      // floor(10.2 * 1.5)
-    EXPECT_EQ(changed[1].y, 30);
-    EXPECT_EQ(changed[1].width, 30);  // ceil(30 * 1.5) - 15
-    EXPECT_EQ(changed[1].height, 31); // ceil(40.6 * 1.5) - 30
-    // Nothing dirty: no frame, nothing to put.
-    g.Draw(true);
-    EXPECT_EQ(changed.size(), 2u);
-
-    // The image after a partial frame is the whole picture, to the bit.
-    RasterBackend raster;
-    g.SetBackend(&raster);
-    g.Draw(false);
-    ASSERT_EQ(window.Width(), raster.Width());
-    ASSERT_EQ(window.Height(), raster.Height());
-    ASSERT_NE(window.Data(), nullptr);
-    EXPECT_EQ(window.Stride(), 4 * window.Width());
-    long differing = 0;
-    for (int y = 0; y < raster.Height(); ++y)
-        for (int x = 0; x < raster.Width(); ++x)
-            differing += window.GetPixel(x, y) == raster.GetPixel(x, y) ? 0 : 1;
-    EXPECT_EQ(differing, 0);
-    g.SetBackend(nullptr);
 }
 
 class WindowInputRouting : public testing::Test {
@@ -143,6 +94,33 @@ TEST_F(WindowInputRouting, TheCornerResizerAsksForSizesOfOurShapeWithinTheLimits
     EXPECT_TRUE(resizer->IsMouseOver());
     input.Leave();
     EXPECT_FALSE(resizer->IsMouseOver());
+}
+
+TEST_F(WindowInputRouting, AWindowLargerThanThePictureCountsFromThePicturesCorner) {
+    // A 1300 x 650 window around the 1100 x 550 picture: 100 pixels of
+    // margin on each side.
+    input.Detach();
+    FrameImage image;
+    ASSERT_TRUE(image.Resize(1300, 650));
+    g.SetBackend(&image.Backend());
+    g.Draw(false);
+    ASSERT_EQ(image.PictureRect(), (PixelRect{100, 50, 1100, 550}));
+    input.Attach(g, &image);
+    EXPECT_TRUE(input.ButtonDown(100 + 800, 50 + 10, Left()));
+    input.ButtonUp(100 + 800, 50 + 10, Left());
+    ASSERT_TRUE(input.Overlay()->IsOpen());
+    EXPECT_EQ(input.Overlay()->GetEntryText(), "440.00");
+    input.Key(EEditKey::Escape);
+    // The margin holds nothing.
+    EXPECT_FALSE(input.ButtonDown(50, 10, Left()));
+    // The resizer asks for the picture's corner under the pointer; the
+    // picture's own size differs from the window's, so it is asked for.
+    EXPECT_TRUE(input.ButtonDown(100 + 1090, 50 + 540, Left()));
+    input.Move(100 + 1100, 50 + 550, Left());
+    EXPECT_EQ(requests, (std::vector<std::pair<int, int>>{{1100, 550}}));
+    input.ButtonUp(100 + 1100, 50 + 550, Left());
+    input.Detach();
+    g.SetBackend(nullptr);
 }
 
 TEST_F(WindowInputRouting, DetachedItIgnoresEverything) {
