@@ -31,14 +31,17 @@ void SizeFor(float scale, int& width, int& height)
     height = static_cast<int>(std::lround(kBaseHeight * scale));
 }
 
-bool ScaleToFit(const ViewRect& rect, float& scale)
+bool ScaleToFit(const ViewRect& rect, float& scale, int& windowWidth, int& windowHeight)
 {
     const double width = double(rect.right) - double(rect.left);
     const double height = double(rect.bottom) - double(rect.top);
     if (!(width > 0.0) || !(height > 0.0))
         return false;
-    // Uniform: the largest picture of our shape that fits.
+    // Uniform: the largest picture of our shape that fits; the window
+    // takes the whole size, the panel's colour around the picture.
     scale = ClampScale(float(std::min(width / kBaseWidth, height / kBaseHeight)));
+    windowWidth = static_cast<int>(std::min(width, double(kMaxWindowSide)));
+    windowHeight = static_cast<int>(std::min(height, double(kMaxWindowSide)));
     return true;
 }
 

@@ -80,10 +80,10 @@ float Win32PlugView::DrawScale() const
     return ViewRules::ClampScale(mUserScale * mContentScale);
 }
 
-void Win32PlugView::ApplyScale()
+void Win32PlugView::ApplySize()
 {
     if (mWindow)
-        mWindow->SetScale(DrawScale());
+        mWindow->SetScale(DrawScale(), mHostWidth, mHostHeight);
 }
 
 tresult PLUGIN_API Win32PlugView::getSize(ViewRect* size)
@@ -99,15 +99,18 @@ tresult PLUGIN_API Win32PlugView::getSize(ViewRect* size)
 tresult PLUGIN_API Win32PlugView::onSize(ViewRect* newSize)
 {
     float scale = 1.f;
-    if (newSize == nullptr || !ViewRules::ScaleToFit(*newSize, scale))
+    int width = 0, height = 0;
+    if (newSize == nullptr || !ViewRules::ScaleToFit(*newSize, scale, width, height))
         return kInvalidArgument;
-    // The size we have already (the host confirming what we asked for)
-    // keeps the user's scale, even where the drawing scale is clamped.
-    if (scale == DrawScale())
-        return kResultOk;
-    mUserScale = scale / mContentScale;
-    mInstance.SetLastEditorScale(mUserScale);
-    ApplyScale();
+    // The scale in force (the host confirming the size we asked for) keeps
+    // the user's scale, even where the drawing scale is clamped.
+    if (scale != DrawScale()) {
+        mUserScale = scale / mContentScale;
+        mInstance.SetLastEditorScale(mUserScale);
+    }
+    mHostWidth = width;
+    mHostHeight = height;
+    ApplySize();
     return kResultOk;
 }
 
@@ -132,9 +135,13 @@ tresult PLUGIN_API Win32PlugView::setContentScaleFactor(ScaleFactor factor)
     const float before = DrawScale();
     mContentScale = kept;
     const float after = DrawScale();
+    // The host is asked for the picture's size; until it answers, the
+    // window is that size.
+    if (after != before)
+        mHostWidth = mHostHeight = 0;
     if (after == before || !mWindow)
         return kResultOk;
-    ApplyScale();
+    ApplySize();
     if (mFrame != nullptr) {
         int w = 0, h = 0;
         ViewRules::SizeFor(after, w, h);
@@ -157,7 +164,8 @@ void Win32PlugView::OnSizeRequest(int width, int height)
         return;
     mUserScale = ViewRules::ClampScale(float(width) / ViewRules::kBaseWidth) / mContentScale;
     mInstance.SetLastEditorScale(mUserScale);
-    ApplyScale();
+    mHostWidth = mHostHeight = 0;
+    ApplySize();
 }
 
 // ---------------------------------------------------------------------------
@@ -191,6 +199,8 @@ tresult PLUGIN_API Win32PlugView::attached(void* parent, FIDString type)
         mDelegate = std::move(delegate);
         mGraphics = std::move(graphics);
         mWindow = std::move(window);
+        // A host that gave us a size before attaching gets a window of it.
+        ApplySize();
         mDelegate->SetGraphics(mGraphics.get());
         // Never more frames per second than the context asks for.
         mFrameIntervalMs = std::max(1, (1000 + mGraphics->FPS() - 1) / mGraphics->FPS());

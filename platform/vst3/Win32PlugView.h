@@ -14,8 +14,10 @@
 // long as the editor is open, so packets reach the displays on the host's
 // user-interface thread only.
 //
-// Size and scale follow ViewRules, as on every platform; the host's content
-// scale factor (its per-monitor DPI) multiplies the user's scale.
+// Size and scale follow ViewRules, as on every platform (a host's size of
+// another shape than 2:1 shows the picture centred on the panel's colour);
+// the host's content scale factor (its per-monitor DPI) multiplies the
+// user's scale.
 //
 // Threads: every IPlugView call, every window message and every timer on
 // the host's user-interface thread; host calls made from them (edits, what
@@ -88,7 +90,8 @@ private:
     ~Win32PlugView();
 
     float DrawScale() const;
-    void ApplyScale();
+    // Gives the window the drawing scale and the host's size.
+    void ApplySize();
     void Teardown();
 
     // Win32Window::Owner
@@ -115,6 +118,10 @@ private:
     // their product, clamped.
     float mUserScale = 1.f;
     float mContentScale = 1.f;
+    // The size the host gave in onSize, 0 until then or once the view asked
+    // for a size of its own: the window is then the picture's size.
+    int mHostWidth = 0;
+    int mHostHeight = 0;
 
     std::unique_ptr<EditorDelegate> mDelegate;
     std::unique_ptr<igraphics::IGraphics> mGraphics;

@@ -540,6 +540,57 @@ TEST_F(Win32EditorWindow, FollowsOnSizeTheCornerResizerAndTheHostsContentScale)
     EXPECT_EQ(rect.getWidth(), 1650);
 }
 
+// Hosts that give the view a size of another shape than 2:1: the picture
+// at the largest scale that fits, centred, the panel's colour everywhere
+// else, and the mouse finds the controls where the picture shows them.
+TEST_F(Win32EditorWindow, SizesOfAnotherShapeShowThePictureCentredOnThePanelColour)
+{
+    constexpr uint32_t kPanelColour = 0x0d073f;
+    Attach();
+    EXPECT_TRUE(plug->Window()->DrawsIntoDibSection());
+    struct Case {
+        int width, height;
+        int pictureWidth, pictureHeight; // at the largest scale that fits
+    };
+    const Case cases[] = {
+        {1300, 966, 1300, 650},
+        {900, 700, 900, 450},
+        {2000, 600, 1200, 600},
+        {1100, 550, 1100, 550},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        frame.onResize(c.width, c.height);
+        ViewRect rect{0, 0, c.width, c.height};
+        ASSERT_EQ(view->onSize(&rect), kResultOk);
+        // Only the host's size change: no message handled, no frame timer.
+        const Picture window = Capture();
+        ASSERT_EQ(window.width, c.width);
+        ASSERT_EQ(window.height, c.height);
+        const Picture raster = Raster();
+        ASSERT_EQ(raster.width, c.pictureWidth);
+        ASSERT_EQ(raster.height, c.pictureHeight);
+        const int left = (c.width - c.pictureWidth) / 2, top = (c.height - c.pictureHeight) / 2;
+        long differing = 0, margin = 0, other = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                if (x >= left && x < left + c.pictureWidth && y >= top && y < top + c.pictureHeight)
+                    differing += window.At(x, y) == raster.At(x - left, y - top) ? 0 : 1;
+                else
+                    ++(window.At(x, y) == kPanelColour ? margin : other);
+            }
+        EXPECT_EQ(differing, 0) << "the picture is not the raster picture at " << left << ", " << top;
+        EXPECT_EQ(other, 0) << "margin pixels not of the panel colour";
+        EXPECT_EQ(margin, long(c.width) * c.height - long(c.pictureWidth) * c.pictureHeight);
+        const float s = plug->Graphics()->GetDrawScale();
+        Post(WM_LBUTTONDOWN, MK_LBUTTON, left + int(817 * s), top + int(11 * s));
+        Post(WM_LBUTTONUP, 0, left + int(817 * s), top + int(11 * s));
+        ASSERT_TRUE(loop.PumpUntil([&] { return Overlay().IsOpen(); }));
+        Key(VK_ESCAPE);
+        ASSERT_TRUE(loop.PumpUntil([&] { return !Overlay().IsOpen(); }));
+    }
+}
+
 TEST_F(Win32EditorWindow, TuningCaptionTakesATypedValue)
 {
     Attach();
