@@ -43,7 +43,8 @@ bool AcquireClass() {
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof wc;
         // No CS_HREDRAW/CS_VREDRAW: a resize repaints only what is new.
-        wc.style = 0;
+        // Windows tells double-clicks itself (WM_LBUTTONDBLCLK).
+        wc.style = CS_DBLCLKS;
         wc.lpfnWndProc = WindowProc;
         wc.hInstance = ModuleInstance();
         wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
@@ -290,6 +291,11 @@ void Win32Window::Impl::OnPointer(UINT message, WPARAM wParam, LPARAM lParam) {
         mod.R = message == WM_RBUTTONDOWN;
         if (input.ButtonDown(x, y, mod)) SetCapture(hwnd);
         break;
+    case WM_LBUTTONDBLCLK:
+        mod.L = true;
+        mod.R = false;
+        if (input.DoubleClick(x, y, mod)) SetCapture(hwnd);
+        break;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
         mod.L = message == WM_LBUTTONUP;
@@ -320,6 +326,11 @@ bool Win32Window::Impl::OnKeyDown(WPARAM key) {
     case VK_RETURN: return input.Key(EEditKey::Enter);
     case VK_ESCAPE: return input.Key(EEditKey::Escape);
     case VK_BACK: return input.Key(EEditKey::Backspace);
+    case VK_DELETE: return input.Key(EEditKey::Delete);
+    case VK_LEFT: return input.Key(EEditKey::Left);
+    case VK_RIGHT: return input.Key(EEditKey::Right);
+    case VK_HOME: return input.Key(EEditKey::Home);
+    case VK_END: return input.Key(EEditKey::End);
     case VK_UP: return input.Key(EEditKey::Up);
     case VK_DOWN: return input.Key(EEditKey::Down);
     default: return false;
@@ -362,12 +373,22 @@ LRESULT Win32Window::Impl::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MOUSEMOVE:
         OnPointer(message, wParam, lParam);
         FollowEditFocus();
         return 0;
+    case WM_MOUSEWHEEL: {
+        // Screen coordinates, and WHEEL_DELTA a notch.
+        POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ScreenToClient(hwnd, &at);
+        const int delta = GET_WHEEL_DELTA_WPARAM(wParam);
+        if (delta != 0 && input.Wheel(int(at.x), int(at.y), ModFromKeys(GET_KEYSTATE_WPARAM(wParam)), float(delta)))
+            return 0;
+        break;
+    }
     case WM_MOUSELEAVE:
         trackingLeave = false;
         input.Leave();
@@ -435,6 +456,9 @@ void Win32Window::SetScale(float scale, int width, int height) {
 
 int Win32Window::Width() const { return mImpl->width; }
 int Win32Window::Height() const { return mImpl->height; }
+
+bool Win32Window::OnHostWheel(float distance, const IMouseMod& mod) { return mImpl->input.HostWheel(mod, distance); }
+bool Win32Window::IsEditOpen() const { return mImpl->input.IsEditOpen(); }
 
 bool Win32Window::OnHostKey(EEditKey key, char ch) {
     const bool used = mImpl->input.Key(key, ch);

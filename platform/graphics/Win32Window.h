@@ -26,6 +26,7 @@
 // <windows.h> and its macros.
 
 #include "platform/graphics/IEditOverlayControl.h"
+#include "platform/graphics/IMouseMod.h"
 
 #include <memory>
 
@@ -84,6 +85,10 @@ public:
     int Height() const;
     // A key the host passed on; true when an open edit used it.
     bool OnHostKey(EEditKey key, char ch = 0);
+    // The host's wheel, over the control the pointer was last seen on; true
+    // when a control took it.
+    bool OnHostWheel(float distance, const IMouseMod& mod);
+    bool IsEditOpen() const;
 
     IEditOverlayControl* GetOverlay() const;
     // The image the window shows; null when closed.

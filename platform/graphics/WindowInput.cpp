@@ -74,6 +74,38 @@ void WindowInput::ButtonUp(int px, int py, const IMouseMod& mod) {
     SetHovered(mGraphics->GetMouseControl(x, y));
 }
 
+bool WindowInput::DoubleClick(int px, int py, const IMouseMod& mod) {
+    if (!mGraphics || !mod.L) return false;
+    const float x = BaseX(px), y = BaseY(py);
+    mLastX = x;
+    mLastY = y;
+    // Beneath an edit the first press opened.
+    if (mOverlay) mOverlay->SetIgnoreMouse(true);
+    IControl* under = mGraphics->GetMouseControl(x, y);
+    if (mOverlay) mOverlay->SetIgnoreMouse(false);
+    if (!under) return ButtonDown(px, py, mod);
+    if (mOverlay && mOverlay->IsOpen()) mOverlay->Cancel();
+    mCaptured = under;
+    mResizing = under == mGraphics->GetCornerResizer();
+    under->OnMouseDblClick(x, y, mod);
+    return mCaptured != nullptr;
+}
+
+bool WindowInput::Wheel(int px, int py, const IMouseMod& mod, float steps) {
+    if (!mGraphics || IsEditOpen() || !(steps != 0.f)) return false;
+    const float x = BaseX(px), y = BaseY(py);
+    mLastX = x;
+    mLastY = y;
+    IControl* control = mGraphics->GetMouseControl(x, y);
+    return control && control->OnMouseWheel(x, y, mod, steps > 0.f ? 1.f : -1.f);
+}
+
+bool WindowInput::HostWheel(const IMouseMod& mod, float steps) {
+    if (!mGraphics || IsEditOpen() || !(steps != 0.f) || !std::isfinite(steps)) return false;
+    IControl* control = mGraphics->GetMouseControl(mLastX, mLastY);
+    return control && control->OnMouseWheel(mLastX, mLastY, mod, steps > 0.f ? 1.f : -1.f);
+}
+
 void WindowInput::Move(int px, int py, const IMouseMod& mod) {
     if (!mGraphics) return;
     const float x = BaseX(px), y = BaseY(py);

@@ -38,6 +38,18 @@ public:
     // pointer until the release (the window captures the pointer then).
     bool ButtonDown(int x, int y, const IMouseMod& mod);
     void ButtonUp(int x, int y, const IMouseMod& mod);
+    // The second press of a double-click of the left button (the platform
+    // tells it from two presses): it goes to the control the first press
+    // reached, even when that press opened an edit over it (the edit goes).
+    // True when that control now holds the pointer.
+    bool DoubleClick(int x, int y, const IMouseMod& mod);
+    // One notch of the wheel (steps > 0: away from the user) over the
+    // control under (x, y); true when a control took it. Not while an edit
+    // is open: it has the user's attention.
+    bool Wheel(int x, int y, const IMouseMod& mod, float steps);
+    // The host's wheel, which says nothing of where: over the control the
+    // pointer was last seen on.
+    bool HostWheel(const IMouseMod& mod, float steps);
     void Move(int x, int y, const IMouseMod& mod);
     // The pointer left the window.
     void Leave();
@@ -47,6 +59,7 @@ public:
     bool Key(EEditKey key, char ch = 0);
 
     bool Holding() const { return mCaptured != nullptr; }
+    bool IsEditOpen() const { return mOverlay && mOverlay->IsOpen(); }
     IEditOverlayControl* Overlay() const { return mOverlay; }
 
 private:
