@@ -2,6 +2,7 @@
 
 #include "platform/graphics/IEditOverlayControl.h"
 #include "platform/graphics/IGraphics.h"
+#include "platform/vst3/abi/KeyCodes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,7 @@
 namespace iplug::vst3::ViewRules {
 
 using namespace Steinberg;
+using igraphics::EEditKey;
 
 float ClampScale(float scale)
 {
@@ -62,22 +64,49 @@ void Constrain(ViewRect& rect, float current)
     rect.bottom = rect.top + h;
 }
 
-bool EditKeyFor(char16 key, igraphics::EEditKey& edit, char& ch)
+bool DecodeHostKey(char16 key, int16 keyCode, EEditKey& edit, char& ch)
 {
-    using igraphics::EEditKey;
-    edit = EEditKey::Character;
     ch = 0;
-    if (key == u'\r' || key == u'\n')
-        edit = EEditKey::Enter;
-    else if (key == 0x1b)
-        edit = EEditKey::Escape;
-    else if (key == 0x08)
-        edit = EEditKey::Backspace;
-    else if (key >= 0x20 && key <= 0x7e)
+    if (key >= 0x20 && key <= 0x7e) {
+        edit = EEditKey::Character;
         ch = static_cast<char>(key);
-    else
-        return false;
-    return true;
+        return true;
+    }
+    switch (keyCode) {
+    case KEY_RETURN:
+    case KEY_ENTER: edit = EEditKey::Enter; return true;
+    case KEY_ESCAPE: edit = EEditKey::Escape; return true;
+    case KEY_BACK: edit = EEditKey::Backspace; return true;
+    case KEY_DELETE: edit = EEditKey::Delete; return true;
+    case KEY_LEFT: edit = EEditKey::Left; return true;
+    case KEY_RIGHT: edit = EEditKey::Right; return true;
+    case KEY_UP: edit = EEditKey::Up; return true;
+    case KEY_DOWN: edit = EEditKey::Down; return true;
+    case KEY_HOME: edit = EEditKey::Home; return true;
+    case KEY_END: edit = EEditKey::End; return true;
+    case KEY_SPACE: ch = ' '; break;
+    case KEY_DECIMAL: ch = '.'; break;
+    case KEY_SUBTRACT: ch = '-'; break;
+    case KEY_ADD: ch = '+'; break;
+    case KEY_MULTIPLY: ch = '*'; break;
+    case KEY_DIVIDE: ch = '/'; break;
+    default:
+        if (keyCode >= KEY_NUMPAD0 && keyCode <= KEY_NUMPAD9)
+            ch = static_cast<char>('0' + (keyCode - KEY_NUMPAD0));
+        break;
+    }
+    if (ch != 0) {
+        edit = EEditKey::Character;
+        return true;
+    }
+    switch (key) {
+    case u'\r':
+    case u'\n': edit = EEditKey::Enter; return true;
+    case 0x1b: edit = EEditKey::Escape; return true;
+    case 0x08: edit = EEditKey::Backspace; return true;
+    case 0x7f: edit = EEditKey::Delete; return true;
+    default: return false;
+    }
 }
 
 } // namespace iplug::vst3::ViewRules

@@ -1,6 +1,9 @@
 #pragma once
 // What every editor view does the same way on every platform: its size and
-// scale arithmetic and the keys a host passes on.
+// scale arithmetic and the keys a host passes on (onKeyDown/onKeyUp take
+// characters and the VST 3 virtual key codes: Enter and the keypad's Enter,
+// Escape, Backspace, Delete, the arrows, Home, End, the keypad's digits and
+// signs).
 //
 // Size: 1100 x 550 at scale 1, resizable; the size a view asks for is
 // always 2:1 between 550 x 275 and 2200 x 1100 window pixels. The drawing
@@ -19,8 +22,9 @@ namespace iplug::vst3::ViewRules {
 
 inline constexpr float kBaseWidth = 1100.f;
 inline constexpr float kBaseHeight = 550.f;
-// The largest window side a host's size is taken up to.
-inline constexpr int kMaxWindowSide = 16384;
+// The largest window side a host's size is taken up to: bounds the window
+// image (256 MB at most).
+inline constexpr int kMaxWindowSide = 8192;
 
 // Into the drawing layer's scale limits.
 float ClampScale(float scale);
@@ -36,7 +40,10 @@ bool ScaleToFit(const Steinberg::ViewRect& rect, float& scale, int& width, int& 
 // checkSizeConstraint: the nearest size we can take, following the side the
 // host changed most from the current drawing scale.
 void Constrain(Steinberg::ViewRect& rect, float currentScale);
-// A character of onKeyDown as an edit key; false for one an edit does not use.
-bool EditKeyFor(Steinberg::char16 key, igraphics::EEditKey& edit, char& ch);
+// A host's key (onKeyDown, onKeyUp) as an edit key: a printable character
+// as it stands (hosts send the keypad's digits both ways), else the virtual
+// key code, else the control characters some hosts send in its place. False
+// for keys the editor has no use for.
+bool DecodeHostKey(Steinberg::char16 key, Steinberg::int16 keyCode, igraphics::EEditKey& edit, char& ch);
 
 } // namespace iplug::vst3::ViewRules

@@ -1,6 +1,7 @@
 #include "platform/vst3/Win32PlugView.h"
 
-#include "platform/framework/IPlugVST3.h"
+#include "platform/framework/IPlugBase.h"
+#include "platform/graphics/IMouseMod.h"
 #include "platform/graphics/IEditOverlayControl.h"
 #include "platform/graphics/IGraphics.h"
 #include "platform/vst3/EditorDelegate.h"
@@ -9,6 +10,7 @@
 #include "platform/vst3/ViewRules.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace iplug::vst3 {
@@ -43,30 +45,19 @@ Win32PlugView::~Win32PlugView()
 
 tresult PLUGIN_API Win32PlugView::queryInterface(const TUID iid, void** obj)
 {
-    if (obj == nullptr)
-        return kInvalidArgument;
-    *obj = nullptr;
-    if (iid == nullptr)
-        return kInvalidArgument;
-    if (FUnknown::iid.matches(iid) || IPlugView::iid.matches(iid))
-        *obj = static_cast<IPlugView*>(this);
-    else if (IPlugViewContentScaleSupport::iid.matches(iid))
-        *obj = static_cast<IPlugViewContentScaleSupport*>(this);
-    else
-        return kNoInterface;
-    addRef();
-    return kResultOk;
+    return QueryInterface(*this, iid, obj,
+                          {{static_cast<IPlugView*>(this), {FUnknown::iid, IPlugView::iid}},
+                           {static_cast<IPlugViewContentScaleSupport*>(this), {IPlugViewContentScaleSupport::iid}}});
 }
 
 uint32 PLUGIN_API Win32PlugView::addRef()
 {
-    return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1;
+    return mRefCount.AddRef();
 }
 
 uint32 PLUGIN_API Win32PlugView::release()
 {
-    // acq_rel: the last release sees every write made through other references.
-    const uint32 count = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    const uint32 count = mRefCount.Release();
     if (count == 0)
         delete this;
     return count;
@@ -178,10 +169,10 @@ tresult PLUGIN_API Win32PlugView::isPlatformTypeSupported(FIDString type)
 
 tresult PLUGIN_API Win32PlugView::attached(void* parent, FIDString type)
 {
-    IPlugVST3::HostUiCall call = mInstance.UiCall(true);
+    IPlugBase::HostUiCall call = mInstance.UiCall(true);
     if (mWindow || parent == nullptr || isPlatformTypeSupported(type) != kResultTrue)
         return kResultFalse;
-    IPlugVST3& plugin = mInstance.Plugin();
+    IPlugBase& plugin = mInstance.Plugin();
     try {
         if (!plugin.mMakeGraphicsFunc)
             return kResultFalse;
@@ -223,7 +214,7 @@ tresult PLUGIN_API Win32PlugView::attached(void* parent, FIDString type)
 
 tresult PLUGIN_API Win32PlugView::removed()
 {
-    IPlugVST3::HostUiCall call = mInstance.UiCall(true);
+    IPlugBase::HostUiCall call = mInstance.UiCall(true);
     if (!mWindow || mTeardownPending)
         return kResultFalse;
     if (mMessageDepth > 0) {
@@ -297,7 +288,7 @@ void Win32PlugView::OnTimer(int timerId)
 {
     // A host call on its UI thread: edits made here and host calls the idle
     // callback makes reach the host when it returns.
-    IPlugVST3::HostUiCall call = mInstance.UiCall(true);
+    IPlugBase::HostUiCall call = mInstance.UiCall(true);
     if (mTeardownPending)
         return;
     if (timerId == kIdleTimer) {
@@ -311,24 +302,47 @@ void Win32PlugView::OnTimer(int timerId)
 // ---------------------------------------------------------------------------
 // Keys and the rest
 
-tresult PLUGIN_API Win32PlugView::onKeyDown(char16 key, int16, int16)
+tresult PLUGIN_API Win32PlugView::onKeyDown(char16 key, int16 keyCode, int16)
 {
     EEditKey edit = EEditKey::Character;
     char ch = 0;
-    if (!mWindow || !ViewRules::EditKeyFor(key, edit, ch))
+    if (!mWindow || !ViewRules::DecodeHostKey(key, keyCode, edit, ch))
         return kResultFalse;
-    IPlugVST3::HostUiCall call = mInstance.UiCall(true);
-    return mWindow->OnHostKey(edit, ch) ? kResultTrue : kResultFalse;
+    IPlugBase::HostUiCall call = mInstance.UiCall(true);
+    if (!mWindow->OnHostKey(edit, ch))
+        return kResultFalse;
+    // Its release belongs to us too, though the edit may be gone by then.
+    mKeyDownTaken = {key, keyCode};
+    return kResultTrue;
 }
 
-tresult PLUGIN_API Win32PlugView::onKeyUp(char16, int16, int16)
+tresult PLUGIN_API Win32PlugView::onKeyUp(char16 key, int16 keyCode, int16)
 {
-    return kResultFalse;
+    if (mKeyDownTaken && mKeyDownTaken->first == key && mKeyDownTaken->second == keyCode) {
+        mKeyDownTaken.reset();
+        return kResultTrue;
+    }
+    EEditKey edit = EEditKey::Character;
+    char ch = 0;
+    return mWindow && mWindow->IsEditOpen() && ViewRules::DecodeHostKey(key, keyCode, edit, ch) ? kResultTrue
+                                                                                                : kResultFalse;
 }
 
-tresult PLUGIN_API Win32PlugView::onWheel(float)
+tresult PLUGIN_API Win32PlugView::onWheel(float distance)
 {
-    return kResultFalse;
+    // The host's wheel, where it takes the events itself: over the control
+    // the pointer was last seen on. An edit it makes may lead the host to
+    // close the editor: held like a window message.
+    if (!mWindow || !std::isfinite(distance) || distance == 0.f)
+        return kResultFalse;
+    MessageBegins();
+    bool used = false;
+    {
+        IPlugBase::HostUiCall call = mInstance.UiCall(true);
+        used = !mTeardownPending && mWindow && mWindow->OnHostWheel(distance, igraphics::IMouseMod{});
+    }
+    MessageEnds();
+    return used ? kResultTrue : kResultFalse;
 }
 
 tresult PLUGIN_API Win32PlugView::onFocus(TBool)

@@ -23,14 +23,16 @@
 // the host's user-interface thread; host calls made from them (edits, what
 // the idle callback tells the host) leave on that thread straight away.
 
-#include "platform/framework/IPlugVST3.h"
+#include "platform/framework/IPlugBase.h"
 #include "platform/graphics/Win32Window.h"
+#include "platform/vst3/ComObject.h"
 #include "platform/vst3/abi/IPlugFrame.h"
 #include "platform/vst3/abi/IPlugView.h"
 #include "platform/vst3/abi/IPlugViewContentScaleSupport.h"
 
-#include <atomic>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace iplug::igraphics {
 class IGraphics;
@@ -105,7 +107,7 @@ private:
     // removed(), and release the view too; the window and the idle callback
     // are still in use then, so each message holds a reference and the
     // teardown waits until the outermost message ends.
-    std::atomic<Steinberg::uint32> mRefCount{1};
+    RefCount mRefCount{1};
     int mMessageDepth = 0;
     bool mTeardownPending = false;
     PluginInstance& mInstance;
@@ -126,6 +128,8 @@ private:
     std::unique_ptr<EditorDelegate> mDelegate;
     std::unique_ptr<igraphics::IGraphics> mGraphics;
     std::unique_ptr<igraphics::Win32Window> mWindow;
+    // The key of the last onKeyDown an edit took, whose onKeyUp is ours too.
+    std::optional<std::pair<Steinberg::char16, Steinberg::int16>> mKeyDownTaken;
 };
 
 } // namespace iplug::vst3
