@@ -642,6 +642,61 @@ TEST_F(Win32EditorWindow, TuningCaptionTakesATypedValue)
     EXPECT_EQ(view->onKeyDown(u'1', 0, 0), kResultFalse);
 }
 
+// The wheel (WM_MOUSEWHEEL, in screen coordinates, Shift or Control for
+// fine steps) and the host's onWheel step a caption's value; a double-click
+// (WM_LBUTTONDBLCLK, which Windows makes of the second press) resets it.
+TEST_F(Win32EditorWindow, TheWheelStepsACaptionAndADoubleClickResetsIt)
+{
+    Attach();
+    const auto wheel = [&](float x, float y, bool up, WPARAM keys = 0) {
+        POINT at{LONG(x), LONG(y)};
+        ClientToScreen(Hwnd(), &at);
+        const WPARAM w = MAKEWPARAM(keys, up ? WHEEL_DELTA : -WHEEL_DELTA);
+        PostMessageW(Hwnd(), WM_MOUSEWHEEL, w, MAKELPARAM(at.x, at.y));
+        Turns(2);
+    };
+    struct Case {
+        float x, y;
+        int param;
+        bool up;
+        WPARAM keys;
+        double expected;
+    };
+    for (const Case& c : {Case{817, 11, 0, true, 0, 440.5}, Case{817, 11, 0, false, MK_SHIFT, 440.49},
+                          Case{440, 11, 2, true, 0, -49.0}}) {
+        SCOPED_TRACE(c.param);
+        instance->handler.Clear();
+        wheel(c.x, c.y, c.up, c.keys);
+        const std::string id = std::to_string(c.param);
+        EXPECT_EQ(instance->handler.Calls(), (std::vector<std::string>{"begin " + id, "perform " + id, "end " + id}));
+        EXPECT_NEAR(PlainValue(c.param), c.expected, 1e-9);
+    }
+    // Over no caption: nothing.
+    instance->handler.Clear();
+    wheel(400, 300, true);
+    EXPECT_TRUE(instance->handler.Calls().empty());
+    // The host's wheel goes where the pointer was last seen.
+    Post(WM_MOUSEMOVE, 0, 817, 11);
+    Turns(2);
+    EXPECT_EQ(view->onWheel(1.f), kResultTrue);
+    EXPECT_NEAR(PlainValue(0), 440.99, 1e-9);
+
+    // A press, then the double-click: the entry the first press opened
+    // goes, and the value is the default again.
+    instance->handler.Clear();
+    Post(WM_LBUTTONDOWN, MK_LBUTTON, 817, 11);
+    Post(WM_LBUTTONUP, 0, 817, 11);
+    Turns(2);
+    ASSERT_TRUE(Overlay().IsOpen());
+    Post(WM_LBUTTONDBLCLK, MK_LBUTTON, 817, 11);
+    Post(WM_LBUTTONUP, 0, 817, 11);
+    Turns(3);
+    EXPECT_FALSE(Overlay().IsOpen());
+    EXPECT_EQ(instance->handler.Calls(), (std::vector<std::string>{"begin 0", "perform 0", "end 0"}));
+    EXPECT_NEAR(PlainValue(0), 440.0, 1e-9);
+    EXPECT_NE(GetFocus(), Hwnd());
+}
+
 TEST_F(Win32EditorWindow, ChannelCaptionOpensAMenuOfTheInputs)
 {
     Attach();
