@@ -4,9 +4,10 @@
 #include "editor/IChromaFeature.h"
 #include "editor/ICqtMagnitudes.h"
 #include "editor/IOctaveMagnitudes.h"
+#include "identity/SpectrineIdentity.h"
 #include "platform/graphics/ICaptionControl.h"
 #include "platform/graphics/ITextControl.h"
-#include "plugin/MeterPacket.h"
+#include "protocol/MeterPacket.h"
 
 #include <string>
 
@@ -78,7 +79,7 @@ void LayoutSpectrineEditor(IGraphics& g)
     // The black footer, then the texts over it.
     g.AttachControl(new ITextControl(regions.footer, "", TitleStyle(), black));
     g.AttachControl(new ITextControl(regions.footer, "Spectrine", TitleStyle(), transparent));
-    const std::string version = std::string("Version ") + SPECTRINE_VERSION_STRING;
+    const std::string version = std::string("Version ") + SpectrineIdentity::kVersion;
     g.AttachControl(new ITextControl(regions.versionText, version.c_str(), VersionStyle(), transparent));
     g.AttachControl(new ITextControl(regions.webAddressText, spectrineWebAddress, WebAddressStyle(), transparent));
 }

@@ -180,7 +180,13 @@ public:
             std::snprintf(number, sizeof number, "%.0f Hz", std::round(f) + 0.0);
         else
             std::snprintf(number, sizeof number, "%.2f kHz", f / 1000.0);
-        return "A" + std::to_string(k + 1) + ": " + number;
+        // Appended piece by piece: g++ 12 at -O3 reports a false -Wrestrict
+        // overlap inside the insert of "A" + std::string.
+        std::string text = "A";
+        text += std::to_string(k + 1);
+        text += ": ";
+        text += number;
+        return text;
     }
 
     // Left edge of the bar area, right of the decibel margin.

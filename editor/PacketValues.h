@@ -5,7 +5,7 @@
 // A message shorter than a whole packet of the expected kind (or with no
 // bytes at all) yields N zeros, which every display treats as silence.
 
-#include "plugin/MeterPacket.h"
+#include "protocol/MeterPacket.h"
 
 #include <array>
 #include <cstddef>

@@ -2,6 +2,7 @@
 
 #include "engine/OctaveLayout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -23,6 +24,7 @@ ConstantQTransform::ConstantQTransform()
 void ConstantQTransform::computeBinFrequencies() noexcept {
     for (int32_t o = 0; o < octaveCount; ++o)
         for (int32_t b = 0; b < binsPerOctave; ++b) binFrequencies[o][b] = binFrequency(tuning, o, b);
+    tuningInForce.store(tuning);
 }
 
 void ConstantQTransform::initialise(double sampleRate, int32_t blockLength) {
@@ -30,23 +32,34 @@ void ConstantQTransform::initialise(double sampleRate, int32_t blockLength) {
     // overflowing for an absurd host block size.
     inputStage.initialise(sampleRate, blockLength, clampBlockLength(blockLength) + frameLength);
     baseRate = inputStage.baseRate;
+    octaveShift = inputStage.octaveShift;
     for (int32_t o = 0; o < octaveCount; ++o) {
-        octaveRates[o] = baseRate / std::pow(2.0, o);
-        hopPeriodsMs[o] = hopSizes[o] / octaveRates[o] * 1000.0;
+        const int32_t ring = o - octaveShift;
+        octaveRates[o] = baseRate / std::pow(2.0, ring);
+        octaves[o].source = ring >= 0 ? &inputStage.octaveBuffers[ring] : nullptr;
+        // A hop spans the same time in every ring: 512 samples of ring 0.
+        // An octave with no ring gets the same period (its results are 0).
+        const int32_t timed = std::max(ring, int32_t{0});
+        hopPeriodsMs[o] = hopSizes[timed] / (baseRate / std::pow(2.0, timed)) * 1000.0;
     }
     // The next block rebuilds the kernels for the new rate.
     kernelsDirty.exchange(true);
 }
 
 void ConstantQTransform::designKernels() noexcept {
-    const double r = octaveRates[0];
+    // The first analysed octave and its ring's rate (ring 0); with no
+    // octave analysed every kernel is zero and every list empty.
+    const int32_t first = octaveShift;
+    const bool anyOctave = first >= 0 && first < octaveCount;
+    const double r = anyOctave ? octaveRates[first] : 0.0;
     // Temporal kernels: (w[k] / 512) e^{+2 pi i k f / r}, the conjugate of
     // (w[k] / 512) e^{i phi} with phi = -2 pi k f / r.
     for (int32_t b = 0; b < binsPerOctave; ++b) {
-        const double ratio = binFrequencies[0][b] / r;
+        const double ratio = anyOctave ? binFrequencies[first][b] / r : 0.0;
         // Before the first initialise() the rate is 0: a zero kernel and an
         // empty list rather than NaNs.
         const bool usable = r > 0.0 && std::isfinite(ratio);
+        kernelFits[b] = usable;
         Complex* temporal = temporalKernels[b].data();
         for (int32_t k = 0; k < frameLength; ++k) {
             const double phi = (k * (-2.0 * std::numbers::pi)) * ratio;
@@ -55,15 +68,23 @@ void ConstantQTransform::designKernels() noexcept {
         }
     }
     // Spectral kernels: the lower half of each temporal kernel's transform.
+    // A kernel significant at position 0 or in the upper half reaches
+    // beyond the ring's Nyquist frequency (or below zero frequency), where
+    // the real spectrum it multiplies holds mirror images: not analysed.
     for (int32_t b = 0; b < binsPerOctave; ++b) {
         kernelFft.forward(reinterpret_cast<const double*>(temporalKernels[b].data()),
                           reinterpret_cast<double*>(kernelSpectrum.data()));
         for (int32_t j = 0; j < spectrumLength; ++j) spectralKernels[b][j] = kernelSpectrum[j];
+        bool fits = kernelFits[b] && std::hypot(kernelSpectrum[0].re, kernelSpectrum[0].im) <= kernelThreshold;
+        for (int32_t j = spectrumLength; j < frameLength && fits; ++j)
+            fits = std::hypot(kernelSpectrum[j].re, kernelSpectrum[j].im) <= kernelThreshold;
+        kernelFits[b] = fits;
     }
     // Bin lists; clear() keeps the reserved storage, so nothing allocates.
     for (int32_t b = 0; b < binsPerOctave; ++b) {
         std::vector<int32_t>& list = kernelBins[b];
         list.clear();
+        if (!kernelFits[b]) continue;
         for (int32_t j = 0; j < spectrumLength; ++j) {
             const Complex k = spectralKernels[b][j];
             if (std::hypot(k.re, k.im) > kernelThreshold) list.push_back(j);
@@ -81,18 +102,30 @@ void ConstantQTransform::recalculateKernels() noexcept {
     if (!allInstalled) kernelsDirty.exchange(true);
 }
 
+bool ConstantQTransform::analyses(int32_t octave, int32_t bin) const noexcept {
+    return octave >= octaveShift && octave < octaveCount && bin >= 0 && bin < binsPerOctave && kernelFits[bin];
+}
+
 bool ConstantQTransform::processBlock(const double* samples, int32_t count) noexcept {
     bool rebuilt = false;
     // Acquire: a writer raises the flag after its table is complete, so the
     // rebuild sees that table.
     if (kernelsDirty.load(std::memory_order_acquire) && kernelsDirty.exchange(false)) {
-        // Acquire pairs with setTuning()'s release: the value is the one
-        // stored before the request was flagged (or a later one).
-        if (tuningRequested.exchange(false, std::memory_order_acq_rel)) {
-            tuning = requestedTuning.load(std::memory_order_relaxed);
+        // The value is the one stored before the request was flagged (or a
+        // later one).
+        if (tuningRequested.exchange(false)) {
+            const double applied = requestedTuning.load();
+            tuning = applied;
             computeBinFrequencies();
+            // A request that came in meanwhile may have been compared with
+            // the value in force before this one: have it applied next block.
+            if (requestedTuning.load() != applied) {
+                tuningRequested.store(true);
+                kernelsDirty.exchange(true);
+            }
         }
         recalculateKernels();
+        rebuildCount.fetch_add(1, std::memory_order_relaxed);
         rebuilt = true;
     }
     inputStage.process(samples, count);
@@ -101,9 +134,12 @@ bool ConstantQTransform::processBlock(const double* samples, int32_t count) noex
 
 void ConstantQTransform::setTuning(double hz) noexcept {
     if (!(std::isfinite(hz) && hz > 0.0)) return;
-    requestedTuning.store(hz, std::memory_order_relaxed);
-    // Release: the audio thread that takes this request sees the value.
-    tuningRequested.store(true, std::memory_order_release);
+    const double previous = requestedTuning.exchange(hz);
+    // While a request waits, the audio thread will read requestedTuning
+    // after this exchange; otherwise the value in force is what counts.
+    const bool waiting = tuningRequested.load();
+    if (waiting ? previous == hz : tuningInForce.load() == hz) return;
+    tuningRequested.store(true);
     kernelsDirty.exchange(true);
 }
 

@@ -1,18 +1,26 @@
 #pragma once
 // The constant-Q analysis engine: 108 semitone bins, C1 to B9 at A = 440 Hz,
-// from one input stream. The input stage splits the stream into nine octave
-// histories at baseRate / 2^o; one set of twelve spectral kernels, designed
-// for octave 0 at baseRate, serves every octave because each bin's
-// frequency over its octave's rate is the same in all nine. Octave unit o
-// turns the newest 512 samples of history o into the twelve values of that
+// from one input stream, at the true host rate. The input stage splits the
+// stream into nine octave histories (rings) at baseRate / 2^u, baseRate
+// being the host rate after the initial stages; octave o (of the notes) is
+// analysed from ring o - octaveShift, so below 35 kHz the notes move down
+// the rings and the highest octaves are not analysed (see OctaveLayout.h).
+// One set of twelve spectral kernels, designed for the first analysed
+// octave at its ring's rate, serves every octave because each bin's
+// frequency over its ring's rate is the same in all of them. Octave unit o
+// turns the newest 512 samples of its ring into the twelve values of that
 // octave (see OctaveTransform.h).
 //
 // Kernel design: temporal kernel b is (w[k] / 512) e^{+2 pi i k f_b / r}
-// (w the analysis window, r = baseRate); its 512-point complex FFT, lower
-// half, is spectral kernel b, a window spectrum centred at 512 f_b / r with
-// a peak near 0.5; positions where its magnitude exceeds 0.0001 form bin
-// list b (5 to 24 positions at the supported rates and tunings). A rebuild
-// costs 6144 sine/cosine pairs, twelve FFTs and nine copies of the set.
+// (w the analysis window, f_b / r the bin's frequency over its ring's rate);
+// its 512-point complex FFT, lower half, is spectral kernel b, a window
+// spectrum centred at 512 f_b / r with a peak near 0.5; positions where its
+// magnitude exceeds 0.0001 form bin list b (5 to 24 positions at the usual
+// rates and tunings). A kernel significant anywhere outside positions
+// 1..255 would reach beyond the ring's Nyquist frequency (or below zero
+// frequency) and read an alias: that bin is not analysed, its list stays
+// empty and its magnitude is 0 in every octave. A rebuild costs 6144
+// sine/cosine pairs, twelve FFTs and nine copies of the set.
 //
 // Threads:
 //  - construction and initialise(): set-up, never while processBlock() or a
@@ -53,15 +61,24 @@ public:
     void computeBinFrequencies() noexcept;
 
     // Set-up. Lays the engine out for a host sample rate and maximum block
-    // size: input stage, baseRate, octaveRates, hopPeriodsMs (from hopSizes),
-    // and raises kernelsDirty so the next block rebuilds for the new rate.
+    // size: input stage, baseRate, octaveShift, octaveRates, hopPeriodsMs
+    // (from hopSizes), each unit bound to its ring (none for an octave that
+    // is not analysed), and raises kernelsDirty so the next block rebuilds
+    // for the new rate.
     void initialise(double sampleRate, int32_t blockLength);
 
     // Audio thread, never blocks or allocates. Designs the twelve kernels
-    // from binFrequencies[0] and octaveRates[0] and installs them into the
-    // nine units. A unit still reading its spare set keeps its current one;
-    // kernelsDirty is then raised again, so the next block tries once more.
+    // from the first analysed octave's bin frequencies and rate and installs
+    // them into the nine units. A unit still reading its spare set keeps its
+    // current one; kernelsDirty is then raised again, so the next block
+    // tries once more.
     void recalculateKernels() noexcept;
+
+    // Audio thread, or any thread while no block runs: whether bin b of
+    // octave o is analysed with the kernels built last. False for octaves
+    // the rate cannot carry and for bins whose kernel would reach beyond
+    // the Nyquist frequency; their magnitude is always 0.
+    bool analyses(int32_t octave, int32_t bin) const noexcept;
 
     // Audio thread, never blocks or allocates. One block of the analysed
     // channel (count <= the block length given to initialise()): applies a
@@ -71,8 +88,14 @@ public:
 
     // Any thread, never blocks. Asks for a new reference pitch (Hz); values
     // that are not finite and positive are ignored. Several requests before
-    // a block cause one rebuild, with the last value.
+    // a block cause one rebuild, with the last value. A value equal to the
+    // one in force (or to the one still waiting) asks for nothing: hosts
+    // resend automation values every block, and a rebuild costs some
+    // hundred microseconds of the audio callback.
     void setTuning(double hz) noexcept;
+
+    // Any thread: kernel rebuilds since construction.
+    uint64_t kernelRebuildCount() const noexcept { return rebuildCount.load(std::memory_order_relaxed); }
 
     double tuning = defaultTuning;
     // Time between two analyses of octave o, ms.
@@ -80,8 +103,13 @@ public:
     // Hop of octave o at its own rate; the hop rule's values from the start,
     // refilled by the owner's reset before each initialise().
     int32_t hopSizes[octaveCount] = {};
-    // Rate of octave 0; 0 until the first initialise().
+    // True rate of ring 0 (the host rate after the initial stages); 0 until
+    // the first initialise().
     double baseRate = 0.0;
+    // Octave o is analysed from ring o - octaveShift (see OctaveLayout.h).
+    int32_t octaveShift = 0;
+    // Rate octave o is analysed at: baseRate / 2^(o - octaveShift) (for an
+    // octave not analysed, the rate it would need).
     double octaveRates[octaveCount] = {};
     OctaveTransform octaves[octaveCount];
     InputStage inputStage;
@@ -98,14 +126,22 @@ public:
     // before the next block; taken by exchange with false on the audio thread.
     std::atomic<bool> kernelsDirty{true};
     double binFrequencies[octaveCount][binsPerOctave] = {};
+    // Bins whose kernel of the last rebuild lies below Nyquist (all octaves
+    // alike); written by the audio thread's rebuild.
+    bool kernelFits[binsPerOctave] = {};
 
 private:
     void designKernels() noexcept;
 
-    // The latest setTuning() value, and whether the audio thread still has
-    // to apply it.
+    // The latest setTuning() value, whether the audio thread still has to
+    // apply it, and the value the bin frequencies were last computed from.
+    // All sequentially consistent, so that a request compared with the
+    // value in force while the audio thread applies an earlier one is never
+    // lost (see setTuning() and processBlock()).
     std::atomic<double> requestedTuning{defaultTuning};
     std::atomic<bool> tuningRequested{false};
+    std::atomic<double> tuningInForce{defaultTuning};
+    std::atomic<uint64_t> rebuildCount{0};
 };
 
 } // namespace Cqt

@@ -1,7 +1,8 @@
 #pragma once
 // Build-time constants of the constant-Q engine. Octave 0 is the highest
-// octave (C9..B9 at A = 440 Hz) and runs at the base rate; octave o runs at
-// baseRate / 2^o. Bin b is the b-th semitone above the octave's C.
+// octave (C9..B9 at A = 440 Hz); octave o is analysed at half the rate of
+// octave o - 1 (see OctaveLayout.h for which rates carry which octaves).
+// Bin b is the b-th semitone above the octave's C.
 
 #include <cstdint>
 

@@ -15,6 +15,7 @@ void InputStage::initialise(double sampleRate, int32_t L, int32_t octaveRingRequ
     const int32_t length = clampBlockLength(L);
     const DecimationLayout layout = computeDecimationLayout(sampleRate, length);
     baseRate = layout.baseRate;
+    octaveShift = layout.octaveShift;
     initialStageCount = layout.initialStageCount;
     // A multiple of 2^initialStageCount, so every initial stage sees an even
     // block and none has a sample left over (L itself when it divides).

@@ -70,7 +70,10 @@ public:
     HalfBandDecimator cascade[cascadeLength];
     // Ring o holds octave o; the octave units keep references, so they never move.
     CircularBuffer octaveBuffers[octaveCount];
+    // True rate of ring 0, and how many octaves the notes move down the
+    // rings (see OctaveLayout.h).
     double baseRate = 44100.0;
+    int32_t octaveShift = 0;
     int32_t blockStageCount = 0;
     int32_t perSampleCount = 0;
     int32_t perSampleStageCount = 0;

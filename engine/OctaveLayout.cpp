@@ -10,21 +10,13 @@ namespace Cqt {
 
 namespace {
 
-// The sample rate as the integer the rate family is chosen from. A plain
-// conversion is undefined for NaN and out-of-range values, so those are
-// mapped first.
-int32_t integerRate(double sampleRate) noexcept {
-    if (!(sampleRate >= 1.0)) return 0;  // NaN, negative, below 1 Hz
+// The sample rate the layout works from: NaN, negative and sub-1 Hz rates
+// as 0, anything beyond the 32-bit range as its largest value, so the stage
+// count stays small (at most 15) whatever the host says.
+double usableRate(double sampleRate) noexcept {
+    if (!(sampleRate >= 1.0)) return 0.0;
     constexpr double largest = static_cast<double>(std::numeric_limits<int32_t>::max());
-    if (sampleRate >= largest) return std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(sampleRate);
-}
-
-// floor(log2(q)) for q >= 1, in integers so powers of two are exact.
-int32_t floorLog2(int32_t q) noexcept {
-    int32_t stages = 0;
-    while ((q >> (stages + 1)) != 0) ++stages;
-    return stages;
+    return std::min(sampleRate, largest);
 }
 
 } // namespace
@@ -37,19 +29,20 @@ int32_t stageBlockLength(int32_t length, int32_t stage) noexcept {
 
 DecimationLayout computeDecimationLayout(double sampleRate, int32_t blockLength) noexcept {
     DecimationLayout layout;
-    const int32_t r = integerRate(sampleRate);
-    int32_t q = 0;
-    if (r % 44100 == 0) {
-        layout.baseRate = 44100.0;
-        q = r / 44100;
-    } else if (r % 48000 == 0) {
-        layout.baseRate = 48000.0;
-        q = r / 48000;
-    } else {
-        layout.baseRate = 44100.0;
-        q = r / 44100;
+    // Halving and doubling are exact, so 44100 and 48000 Hz times a power of
+    // two give exactly 44100 or 48000 Hz.
+    double rate = usableRate(sampleRate);
+    while (rate >= 2.0 * lowestBaseRate) {
+        rate /= 2.0;
+        ++layout.initialStageCount;
     }
-    layout.initialStageCount = q >= 1 ? floorLog2(q) : 0;
+    if (rate > 0.0) {
+        for (double carried = rate; carried < lowestBaseRate && layout.octaveShift < octaveCount; carried *= 2.0)
+            ++layout.octaveShift;
+    } else {
+        layout.octaveShift = octaveCount;
+    }
+    layout.baseRate = rate;
 
     // The gathered block halves evenly through every initial stage, so the
     // base block is the gather length shifted down once per stage.

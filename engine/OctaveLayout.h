@@ -4,11 +4,28 @@
 // bin. Everything here is a pure function of its arguments, defined for every
 // argument value (hostile set-ups included), and cheap; none of it allocates.
 //
+// Ring 0 of the decimation runs at the host rate after the initial stages,
+// whatever that rate is, and ring u at that rate / 2^u; the kernels are
+// designed for those true rates. A ring carrying C9..B9 (at A = 440 Hz) at
+// 35 to 70 kHz holds every kernel below its Nyquist frequency at every
+// tuning from 415 to 465 Hz (B9 at 465 Hz needs 34.99 kHz), and the
+// resolution (FFT positions per semitone) gets coarser the faster it runs,
+// so the layout keeps the notes' rate within that octave:
+//  - from 70 kHz up, initial stages halve the rate until it is below 70 kHz
+//    (88.2, 96 and 100 kHz: one stage; 176.4 and 192 kHz: two; 50 and
+//    64 kHz: none);
+//  - below 35 kHz the notes move down the rings: with octaveShift s, the
+//    smallest for which host rate x 2^s reaches 35 kHz, ring u carries the
+//    notes of octave u + s, and the s highest octaves, which would need a
+//    rate above the host's, are not analysed (22.05, 24 and 32 kHz: C9 to
+//    B9; 11.025, 12 and 16 kHz: C8 to B9; 8 kHz: C7 to B9).
+// The 44100 and 48000 Hz families keep the layout they always had.
+//
 // The decimation runs in three parts:
-//  - initial 2:1 stages bring the host rate down to the base rate
-//    (44100 or 48000 Hz), one stage per factor of two. They take the input
-//    in pairs, so the input stage gathers blocks whose length halves evenly
-//    through all of them (see gatherLength);
+//  - initial 2:1 stages bring the host rate down to the base rate, one
+//    stage per factor of two. They take the input in pairs, so the input
+//    stage gathers blocks whose length halves evenly through all of them
+//    (see gatherLength);
 //  - the first blockStageCount stages of the 8-stage cascade run on whole
 //    blocks, as long as the block length keeps halving evenly;
 //  - the remaining cascade stages run sample by sample on the odd remainder.
@@ -23,8 +40,14 @@ namespace Cqt {
 // L + 512) at a few megabytes whatever the host asks for.
 inline constexpr int32_t maximumBlockLength = 65536;
 
+// Ring 0 runs at this rate or faster, and below twice this rate: the
+// lowest rate at which every note's kernel of the octave it carries stays
+// below Nyquist at A = 465 Hz (B9, 16.70 kHz, needs 34.99 kHz), rounded up.
+inline constexpr double lowestBaseRate = 35000.0;
+
 struct DecimationLayout {
-    // Rate of octave 0: 44100 or 48000 Hz.
+    // True rate of ring 0 (the host rate after the initial stages), Hz:
+    // lowestBaseRate up to twice that, or 0 for a rate that is no rate.
     double baseRate = 44100.0;
     // Initial 2:1 stages between the host rate and baseRate.
     int32_t initialStageCount = 0;
@@ -40,17 +63,23 @@ struct DecimationLayout {
     int32_t perSampleCount = 0;
     // Cascade stages run sample by sample: 8 - blockStageCount, or 0.
     int32_t perSampleStageCount = 0;
+    // Octave o (numbering of the notes, octave 0 = C9..B9 at A = 440 Hz)
+    // is analysed from ring o - octaveShift; octaves below the shift are
+    // not analysed. 0 at and above lowestBaseRate; octaveCount (nothing
+    // analysed) for a rate that is no rate.
+    int32_t octaveShift = 0;
 
     bool operator==(const DecimationLayout&) const = default;
 };
 
-// Set-up. The rate family is chosen from the sample rate truncated to an
-// integer: a multiple of 44100 gives base 44100, else a multiple of 48000
-// gives 48000, else base 44100 with the rounded-down quotient. Rates that are
-// not finite or below 1 Hz count as 0 (no initial stage); rates beyond the
-// 32-bit range count as the largest 32-bit value. blockLength below 0 counts
-// as 0, which lays out an empty block (nothing reaches any octave). The
-// block values describe the gathered block of gatherLength() samples.
+// Set-up. Initial stages halve the rate while it is at least twice
+// lowestBaseRate; below lowestBaseRate the octaves shift instead, so
+// baseRate ends in lowestBaseRate .. 2 x lowestBaseRate. Rates that are not
+// finite or below 1 Hz count as 0 (base rate 0, nothing analysed); rates
+// beyond the 32-bit range count as the largest 32-bit value. blockLength
+// below 0 counts as 0, which lays out an empty block (nothing reaches any
+// octave). The block values describe the gathered block of gatherLength()
+// samples.
 DecimationLayout computeDecimationLayout(double sampleRate, int32_t blockLength) noexcept;
 
 // Raw samples the input stage gathers into one block for host block size L

@@ -59,6 +59,17 @@ public:
     // every result is 0.
     void compute(ScheduleElement element) noexcept;
 
+    // The constant-Q value of bin 0..11 from the last compute(); 0 for a bin
+    // out of range. The octave worker that runs compute().
+    Complex result(int32_t bin) const noexcept {
+        return bin >= 0 && bin < binsPerOctave ? results[static_cast<std::size_t>(bin)] : Complex{};
+    }
+    // The source's newest position (0 without a source). Equal values before
+    // and after two computations mean both read the same newest sample,
+    // since no whole ring of samples fits between two looks a few
+    // microseconds apart. Any thread.
+    uint64_t sourcePosition() const noexcept { return source != nullptr ? source->writeIndex() : 0; }
+
     // The analysis window (512 values).
     AlignedArray<double> window;
     // The two kernel sets; publishedSet names the one computations use.

@@ -2,6 +2,7 @@
 
 #include "engine/DenormalFlush.h"
 #include "engine/OctaveLayout.h"
+#include "analysis/BinFrequency.h"
 #include "plugin/FeatureMath.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 using iplug::IParam;
 
@@ -18,7 +20,7 @@ namespace {
 // Hands one popped packet to the editor control of its tag (dropped by the
 // framework when no editor is open).
 template <typename Packet>
-void Send(iplug::IPlugVST3& plugin, const Packet& packet)
+void Send(iplug::IPlugBase& plugin, const Packet& packet)
 {
     plugin.SendControlMsgFromDelegate(packet.controlTag, 0, static_cast<int>(sizeof(Packet)), &packet);
 }
@@ -37,8 +39,9 @@ void StampHeader(Packet& packet, int32_t tag) noexcept
 // declaration order: input copy, engine, queues and packets, reset lock; the
 // copies start at -120, 0, 440 and channel 0.
 Spectrine::Spectrine()
-    : iplug::IPlugVST3(kSpectrineConfig)
+    : iplug::IPlugBase(kSpectrineConfig)
 {
+    ClearCents();
     DefineParameters();
     // The editor's hooks are installed here, after the parameters they show.
     BuildWorkers();
@@ -73,7 +76,13 @@ void Spectrine::BuildWorkers()
         octaveWorkers[static_cast<size_t>(o)] =
             std::make_unique<PeriodicWorker>([this, element] { ProcessOctave(element); });
     }
-    pitchClassWorker = std::make_unique<PeriodicWorker>([this] { ComputePitchClasses(); });
+    // The estimates ride on the pitch-class worker: they read the same table
+    // at the same pace, and a twelfth thread would cost a host more wake-ups
+    // than the few microseconds of work it would carry.
+    pitchClassWorker = std::make_unique<PeriodicWorker>([this] {
+        ComputePitchClasses();
+        ComputeEstimates();
+    });
     octaveMeanWorker = std::make_unique<PeriodicWorker>([this] { ComputeOctaveMeans(); });
 }
 
@@ -155,6 +164,9 @@ void Spectrine::OnIdle()
     OctaveMeanPacket means;
     while (octaveMeanQueue.pop(means))
         Send(*this, means);
+    EstimatePacket estimates;
+    while (estimateQueue.pop(estimates))
+        Send(*this, estimates);
 
     if (channelListStale.exchange(false, std::memory_order_acquire))
         RebuildChannelList();
@@ -186,9 +198,32 @@ bool AllAnalysable(const double* x, int n) noexcept
     return hits == 0;
 }
 
+// Audio thread. The analysed channel of a 32-bit block as doubles, NaN and
+// infinities as 0 (a float is never beyond largestAnalysed).
+void CopyAnalysed(const float* x, int n, double* copy) noexcept
+{
+    for (int k = 0; k < n; ++k) {
+        uint32_t bits;
+        std::memcpy(&bits, x + k, sizeof bits);
+        // Integer test: NaN and infinity lie above the largest finite float.
+        copy[k] = (bits & 0x7fffffffu) <= 0x7f7fffffu ? static_cast<double>(x[k]) : 0.0;
+    }
+}
+
 } // namespace
 
 void Spectrine::ProcessBlock(double** inputs, double** outputs, int nFrames)
+{
+    ProcessSamples(inputs, outputs, nFrames);
+}
+
+void Spectrine::ProcessFloatBlock(float** inputs, float** outputs, int nFrames)
+{
+    ProcessSamples(inputs, outputs, nFrames);
+}
+
+template <typename Sample>
+void Spectrine::ProcessSamples(Sample** inputs, Sample** outputs, int nFrames) noexcept
 {
     // Silence after a loud tone must not cost more than signal: the
     // decimators' states decay through the subnormal range otherwise. Only
@@ -209,25 +244,34 @@ void Spectrine::ProcessBlock(double** inputs, double** outputs, int nFrames)
     if (capacity > 0) {
         const int nInPtrs = MaxNChannels(true);
         const int channel = std::clamp(SelectedChannel(), 0, std::max(0, nInPtrs - 1));
-        const double* source = nInPtrs > 0 ? inputs[channel] : nullptr;
+        const Sample* source = nInPtrs > 0 ? inputs[channel] : nullptr;
         int offset = 0;
         do {
             const int n = std::min(capacity, nFrames - offset);
             // A NaN, an infinity or a value beyond largestAnalysed would
             // stay in the decimators' recursive memories for good and blank
             // the analysis; it is analysed as silence (the pass-through below
-            // still carries it unchanged). The usual block has none and is
-            // analysed where the host put it, so the copy is neither written
-            // nor read again.
-            const double* analysed = source != nullptr ? source + offset : nullptr;
-            if (analysed != nullptr && !AllAnalysable(analysed, n))
-                analysed = nullptr;
-            if (analysed == nullptr) {
-                for (int k = 0; k < n; ++k) {
-                    const double x = source != nullptr ? source[offset + k] : 0.0;
-                    // The one comparison also fails for NaN.
-                    inputCopy[static_cast<size_t>(k)] = std::fabs(x) <= largestAnalysed ? x : 0.0;
+            // still carries it unchanged). The usual 64-bit block has none
+            // and is analysed where the host put it, so the copy is neither
+            // written nor read again; 32-bit samples are converted into it.
+            const double* analysed = nullptr;
+            if constexpr (std::is_same_v<Sample, double>) {
+                analysed = source != nullptr ? source + offset : nullptr;
+                if (analysed != nullptr && !AllAnalysable(analysed, n))
+                    analysed = nullptr;
+                if (analysed == nullptr) {
+                    for (int k = 0; k < n; ++k) {
+                        const double x = source != nullptr ? source[offset + k] : 0.0;
+                        // The one comparison also fails for NaN.
+                        inputCopy[static_cast<size_t>(k)] = std::fabs(x) <= largestAnalysed ? x : 0.0;
+                    }
+                    analysed = inputCopy.data();
                 }
+            } else {
+                if (source != nullptr)
+                    CopyAnalysed(source + offset, n, inputCopy.data());
+                else
+                    std::fill_n(inputCopy.data(), n, 0.0);
                 analysed = inputCopy.data();
             }
             // Rebuilds the kernels first when the reset or a tuning change
@@ -239,18 +283,18 @@ void Spectrine::ProcessBlock(double** inputs, double** outputs, int nFrames)
 
     // Every output pointer: a channel the host did not connect is scratch,
     // so copying it costs little and a host with a missing channel buffer
-    // still gets the others.
+    // still gets the others. The host's own samples, whatever their width:
+    // bytes, not values, so subnormals and NaN payloads pass unchanged.
     const int nInPtrs = MaxNChannels(true);
     for (int c = 0; c < MaxNChannels(false); ++c) {
-        double* out = outputs[c];
-        const double* in = c < nInPtrs ? inputs[c] : nullptr;
+        Sample* out = outputs[c];
+        const Sample* in = c < nInPtrs ? inputs[c] : nullptr;
         if (in == out || out == nullptr || nFrames == 0)
             continue;
-        // Bytes, not values: NaN payloads pass unchanged.
         if (in != nullptr)
-            std::memmove(out, in, static_cast<size_t>(nFrames) * sizeof(double));
+            std::memmove(out, in, static_cast<size_t>(nFrames) * sizeof(Sample));
         else
-            std::fill(out, out + nFrames, 0.0);
+            std::fill(out, out + nFrames, Sample(0));
     }
 }
 
@@ -263,6 +307,25 @@ void Spectrine::ProcessOctave(Cqt::ScheduleElement element) noexcept
     if (o < 0 || o >= kOctaves)
         return;
     Cqt::OctaveTransform& unit = engine.octaves[o];
+
+    // Every kPhasePairRuns-th run first analyses the frame phaseLag samples
+    // further back; the frame of this run then comes last, so the results
+    // the magnitudes take are the ones every run takes.
+    double older[kBins][2];
+    uint64_t position = 0;
+    const bool pair = --phasePairCountdown[o] <= 0;
+    if (pair) {
+        phasePairCountdown[o] = kPhasePairRuns;
+        Cqt::ScheduleElement back = element;
+        back.delay = element.delay + Analysis::phaseLag;
+        position = unit.sourcePosition();
+        unit.compute(back);
+        for (int k = 0; k < kBins; ++k) {
+            const Cqt::Complex r = unit.result(k);
+            older[k][0] = r.re;
+            older[k][1] = r.im;
+        }
+    }
     unit.compute(element);
 
     OctavePacket& packet = octavePackets[o];
@@ -278,6 +341,71 @@ void Spectrine::ProcessOctave(Cqt::ScheduleElement element) noexcept
     }
     // A full queue drops this packet; the row above is updated regardless.
     octaveQueues[o].push(packet);
+
+    // A block written between the two frames would make their distance
+    // unknown: then the cents of the last pair stay.
+    if (pair && unit.sourcePosition() == position)
+        MeasureCents(o, older);
+}
+
+void Spectrine::MeasureCents(int o, const double (&older)[kBins][2]) noexcept
+{
+    const Cqt::OctaveTransform& unit = engine.octaves[o];
+    const double rate = engine.octaveRates[o];
+    const double tuningHz = Tuning();
+    double newer[kBins][2];
+    double nominal[kBins];
+    for (int k = 0; k < kBins; ++k) {
+        const Cqt::Complex r = unit.result(k);
+        newer[k][0] = r.re;
+        newer[k][1] = r.im;
+        nominal[k] = rate > 0.0 ? Cqt::binFrequency(tuningHz, o, k) / rate : 0.0;
+    }
+    double cents[kBins];
+    Analysis::octaveDeviations(newer, older, nominal, Analysis::phaseLag, cents);
+    for (int k = 0; k < kBins; ++k)
+        binCents[o][k].store(cents[k], std::memory_order_relaxed);
+}
+
+void Spectrine::ClearCents() noexcept
+{
+    for (auto& row : binCents)
+        for (std::atomic<double>& c : row)
+            c.store(std::numeric_limits<double>::quiet_NaN(), std::memory_order_relaxed);
+    for (int& countdown : phasePairCountdown)
+        countdown = 0;
+}
+
+void Spectrine::ComputeEstimates() noexcept
+{
+    for (int o = 0; o < kOctaves; ++o)
+        for (int k = 0; k < kBins; ++k) {
+            const int n = Analysis::noteOf(o, k);
+            noteFrame.magnitudes[n] = binMagnitudes[o][k].load(std::memory_order_relaxed);
+            noteFrame.cents[n] = binCents[o][k].load(std::memory_order_relaxed);
+        }
+    const double rate = engine.octaveRates[0];
+    for (int k = 0; k < kBins; ++k)
+        noteFrame.nominalCycles[k] = rate > 0.0 ? Cqt::binFrequency(Tuning(), 0, k) / rate : 0.0;
+    const Analysis::Estimates& e = estimator.update(noteFrame, Tuning());
+    const Analysis::NoteSpectrum& spectrum = estimator.spectrum();
+    double* v = estimatePacket.values;
+    v[0] = e.tuningHz;
+    v[1] = e.tuningConfidence;
+    v[2] = e.chord.none() ? -1.0 : static_cast<double>(e.chord.root);
+    v[3] = e.chord.none() ? -1.0 : static_cast<double>(static_cast<int>(e.chord.quality));
+    v[4] = e.chord.none() ? -1.0 : static_cast<double>(e.chord.bass);
+    v[5] = static_cast<double>(e.keyTonic);
+    v[6] = static_cast<double>(e.keyMode);
+    v[7] = e.keyStrength;
+    // Only where the whole spectrum agrees that the bin is a partial.
+    for (int o = 0; o < kOctaves; ++o)
+        for (int k = 0; k < kBins; ++k) {
+            const int n = Analysis::noteOf(o, k);
+            v[estimateCentsOffset + o * kBins + k] =
+                spectrum.salient[n] ? noteFrame.cents[n] : std::numeric_limits<double>::quiet_NaN();
+        }
+    estimateQueue.push(estimatePacket);
 }
 
 void Spectrine::ComputePitchClasses() noexcept
@@ -355,6 +483,9 @@ void Spectrine::OnReset()
         StampHeader(packet, cqtDisplayTag);
     StampHeader(pitchClassPacket, noteDistributionTag);
     StampHeader(octaveMeanPacket, octaveMagnitudesTag);
+    StampHeader(estimatePacket, estimatesTag);
+    ClearCents();
+    estimator.reset();
 
     // Thread creation publishes the intervals to the new threads.
     for (int o = 0; o < kOctaves; ++o)
@@ -409,8 +540,10 @@ void Spectrine::RunWorkerJob(int index) noexcept
     // The same calls as the jobs bound in BuildWorkers.
     if (index >= 0 && index < kOctaves)
         ProcessOctave(Cqt::ScheduleElement{0, index, 0});
-    else if (index == kOctaves)
+    else if (index == kOctaves) {
         ComputePitchClasses();
+        ComputeEstimates();
+    }
     else if (index == kOctaves + 1)
         ComputeOctaveMeans();
 }

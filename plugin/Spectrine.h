@@ -12,7 +12,8 @@
 // - user interface / idle: OnIdle (queue draining, "Channel" list), edits
 //   and state restores (OnParamChange).
 // - octave worker o: ProcessOctave({0, o, 0}) every hop period; pitch-class
-//   and octave-mean workers: their profiles every 20 ms. A worker holds only
+//   worker: its profile, then the musical estimates, every 20 ms;
+//   octave-mean worker: its means every 20 ms. A worker holds only
 //   its own mutex; lock order is resetLock, then one worker mutex.
 //
 // Shared data, each with a single writer: octave buffer o (audio thread ->
@@ -23,11 +24,13 @@
 // Everything read without a lock is an atomic; single values that stand
 // alone use relaxed ordering.
 
+#include "analysis/MusicalEstimator.h"
 #include "engine/ConstantQTransform.h"
 #include "engine/ScheduleElement.h"
+#include "identity/SpectrineIdentity.h"
 #include "platform/framework/Config.h"
-#include "platform/framework/IPlugVST3.h"
-#include "plugin/MeterPacket.h"
+#include "platform/framework/IPlugBase.h"
+#include "protocol/MeterPacket.h"
 #include "plugin/PacketQueue.h"
 #include "plugin/PeriodicWorker.h"
 
@@ -44,12 +47,12 @@ inline constexpr iplug::Config kSpectrineConfig{
     .nParams = kNumParams,
     .nPresets = 1,
     .channelIOStr = "1-1 2-2",
-    .pluginName = "Spectrine",
-    .productName = "Spectrine",
-    .mfrName = "Maplewick",
-    .vendorVersion = 0x100,
-    .uniqueID = iplug::FourCharCode("Spcn"),
-    .mfrID = iplug::FourCharCode("Mpwk"),
+    .pluginName = SpectrineIdentity::kName,
+    .productName = SpectrineIdentity::kName,
+    .mfrName = SpectrineIdentity::kVendor,
+    .vendorVersion = SpectrineIdentity::kVersionPacked,
+    .uniqueID = iplug::FourCharCode(SpectrineIdentity::kPluginCode),
+    .mfrID = iplug::FourCharCode(SpectrineIdentity::kManufacturerCode),
     .latency = 0,
     .plugDoesMidiIn = false,
     .plugDoesMidiOut = false,
@@ -67,7 +70,7 @@ inline constexpr iplug::Config kSpectrineConfig{
     .bundleID = "",
 };
 
-class Spectrine : public iplug::IPlugVST3 {
+class Spectrine : public iplug::IPlugBase {
 public:
     static constexpr int kOctaves = Cqt::octaveCount;
     static constexpr int kBins = Cqt::binsPerOctave;
@@ -95,8 +98,11 @@ public:
     // list before the first block. The audio thread's count still follows
     // what blocks connect.
     void OnInputChannelsArranged(int nChans) override;
-    // Audio thread, never blocks.
+    // Audio thread, never blocks. 64-bit and 32-bit host blocks; either is
+    // passed through as the host's own bytes, and only the analysed channel
+    // is read as doubles.
     void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
+    void ProcessFloatBlock(float** inputs, float** outputs, int nFrames) override;
     // Set-up thread, never while a block is processed; blocks while running
     // jobs finish. Throws std::system_error when a worker thread cannot be
     // started (the workers started before it keep running).
@@ -107,6 +113,10 @@ public:
     void ProcessOctave(Cqt::ScheduleElement element) noexcept;
     // Pitch-class worker only; never blocks.
     void ComputePitchClasses() noexcept;
+    // Pitch-class worker only, after its profile; never blocks or
+    // allocates. Tuning, chord and key from binMagnitudes and binCents, and
+    // the estimate packet.
+    void ComputeEstimates() noexcept;
     // Octave-mean worker only; never blocks.
     void ComputeOctaveMeans() noexcept;
 
@@ -158,6 +168,9 @@ public:
     PitchClassPacket pitchClassPacket;
     PacketQueue<OctaveMeanPacket> octaveMeanQueue;
     OctaveMeanPacket octaveMeanPacket;
+    // The pitch-class worker's second packet.
+    PacketQueue<EstimatePacket> estimateQueue;
+    EstimatePacket estimatePacket;
 
     // Serialises resets; nothing else takes it.
     std::mutex resetLock;
@@ -172,6 +185,21 @@ public:
     // each element is one whole value, and no order between elements is
     // promised (a profile may mix rows of different runs).
     std::atomic<double> binMagnitudes[kOctaves][kBins] = {};
+    // Each bin's deviation in cents from its equal-tempered note at the
+    // tuning in force, measured from the phase advance between two frames
+    // (NaN where not trusted); row o written by octave worker o every
+    // kPhasePairRuns-th run, read by the pitch-class worker; relaxed, as
+    // binMagnitudes.
+    std::atomic<double> binCents[kOctaves][kBins];
+    // Octave worker o's own count of runs towards the next phase pair.
+    int phasePairCountdown[kOctaves] = {};
+    // One octave job in this many also analyses the frame phaseLag samples
+    // back, for the cents; the estimates need them far less often than the
+    // bars need magnitudes.
+    static constexpr int kPhasePairRuns = 4;
+    // The pitch-class worker's estimators (set up here, reset by OnReset).
+    Analysis::MusicalEstimator estimator;
+    Analysis::NoteFrame noteFrame;
     // Working storage of the pitch-class and octave-mean workers.
     double pitchClassValues[kBins] = {};
     double octaveMeans[kOctaves] = {};
@@ -202,5 +230,12 @@ private:
     // Rebuilds under channelListLock (with the count given, or else the
     // count last seen), then tells the host.
     void RebuildChannelList(int arrangedCount = -1);
+    // Octave worker o: the cents of row o from the pair's older frame and
+    // the unit's results of the newer one.
+    void MeasureCents(int o, const double (&older)[kBins][2]) noexcept;
+    // Set-up thread, workers stopped: every cent NaN, pairs due at once.
+    void ClearCents() noexcept;
     void StopWorkers();
+    template <typename Sample>
+    void ProcessSamples(Sample** inputs, Sample** outputs, int nFrames) noexcept;
 };

@@ -1,10 +1,10 @@
 #include "plugin/SpectrineEditor.h"
 
 #include "editor/EditorLayout.h"
-#include "platform/framework/IPlugVST3.h"
+#include "platform/framework/IPlugBase.h"
 #include "resources/fonts/EmbeddedResources.h"
 
-void InstallSpectrineEditor(iplug::IPlugVST3& plugin)
+void InstallSpectrineEditor(iplug::IPlugBase& plugin)
 {
     // The view hands the context its delegate; the fonts are the module's own.
     plugin.mMakeGraphicsFunc = [] { return MakeSpectrineGraphics(&Resources::ModuleResources()).release(); };

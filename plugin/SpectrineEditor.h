@@ -4,7 +4,7 @@
 // resources) and the layout function. Set-up thread, once per instance.
 
 namespace iplug {
-class IPlugVST3;
+class IPlugBase;
 }
 
-void InstallSpectrineEditor(iplug::IPlugVST3& plugin);
+void InstallSpectrineEditor(iplug::IPlugBase& plugin);

@@ -6,7 +6,7 @@ namespace iplug {
 
 class IControlMessageReceiver {
 public:
-    // Called synchronously from IPlugVST3::SendControlMsgFromDelegate, on the
+    // Called synchronously from IPlugBase::SendControlMsgFromDelegate, on the
     // thread that sends (the idle thread). data holds dataSize bytes and is
     // valid only during the call. Must not attach or detach receivers.
     virtual void OnMessageFromDelegate(int ctrlTag, int msgTag, int dataSize, const void* data) = 0;

@@ -88,7 +88,7 @@ void CairoBackend::BeginFrame(const FrameInfo& frame) {
     const bool wholeImage = !frame.clipped && cairo_surface_get_type(mSurface) == CAIRO_SURFACE_TYPE_IMAGE &&
                             cairo_image_surface_get_width(mSurface) == frame.pixelWidth &&
                             cairo_image_surface_get_height(mSurface) == frame.pixelHeight;
-    if (wholeImage)
+    if (wholeImage && mSkipCoveredClears)
         mPendingClear = true;
     else
         ClearNow();

@@ -30,6 +30,10 @@ public:
     // Only between frames.
     void SetSurface(cairo_surface_t* surface) { mSurface = surface; }
     cairo_surface_t* GetSurface() const { return mSurface; }
+    // Only between frames. Off: every full frame clears first, the plain
+    // drawing the skipped clear must match to the last bit (tests compare
+    // the two). On by default.
+    void SkipCoveredClears(bool on) { mSkipCoveredClears = on; }
 
     void BeginFrame(const FrameInfo& frame) override;
     void EndFrame() override;
@@ -57,6 +61,7 @@ private:
 
     FrameInfo mFrame;
     bool mPendingClear = false;  // full frame on a whole image, nothing drawn yet
+    bool mSkipCoveredClears = true;
 };
 
 } // namespace iplug::igraphics

@@ -1,10 +1,12 @@
 #include "platform/graphics/XlibWindow.h"
 
-#include "platform/graphics/CairoBackend.h"
+#include "platform/graphics/FrameImage.h"
 #include "platform/graphics/ICaptionControl.h"
 #include "platform/graphics/ICornerResizerControl.h"
 #include "platform/graphics/IGraphics.h"
 #include "platform/graphics/IGraphicsDelegate.h"
+#include "platform/graphics/IPanelControl.h"
+#include "platform/graphics/XlibPresenter.h"
 
 #include <algorithm>
 #include <array>
@@ -16,7 +18,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <cairo-xlib.h>
 
 namespace iplug::igraphics {
 namespace {
@@ -118,33 +119,20 @@ IMouseMod ModFromState(unsigned state, unsigned button) {
 } // namespace
 
 struct XlibWindow::Impl {
-    // The Cairo drawing onto the back buffer; each finished frame is copied
-    // to the window.
-    class Backend : public CairoBackend {
-    public:
-        explicit Backend(Impl& window) : mWindow(window) {}
-        void BeginFrame(const FrameInfo& frame) override;
-        void EndFrame() override;
-
-    private:
-        Impl& mWindow;
-        FrameInfo mFrame;
-        bool mInFrame = false;
-    };
-
     Display* display = nullptr;
     int slot = -1;
     Window window = 0;
     Visual* visual = nullptr;
-    cairo_surface_t* windowSurface = nullptr;
-    cairo_surface_t* backBuffer = nullptr;
-    int backWidth = 0;
-    int backHeight = 0;
+    int depth = 0;
     int width = 0;   // window pixels
     int height = 0;
     IGraphics* graphics = nullptr;
     IEditOverlayControl* overlay = nullptr;
-    Backend backend{*this};
+    // Frames are drawn into the image on our side and its changed
+    // rectangles put to the window; the image goes before the presenter
+    // whose memory it may use.
+    std::unique_ptr<XlibPresenter> presenter;
+    std::unique_ptr<FrameImage> frame;
     SizeRequestFunc sizeRequest;
     std::atomic<bool> connectionLost{false};
     bool windowGone = false;
@@ -162,8 +150,14 @@ struct XlibWindow::Impl {
 
     bool Open(unsigned long parent, IGraphics& g, const char* displayName);
     void Close();
-    void EnsureBackBuffer(int w, int h);
-    void CopyToWindow(double x, double y, double w, double h);
+    // One frame into the image (everything, or the dirty region), then
+    // its changes to the window.
+    void DrawFrame(bool onlyDirty);
+    void Present();
+    void PutRect(int x, int y, int w, int h);
+    // Window pixels to base coordinates.
+    float BaseX(int x) const;
+    float BaseY(int y) const;
     void Handle(XEvent& event);
     void OnButtonPress(const XButtonEvent& e);
     void OnButtonRelease(const XButtonEvent& e);
@@ -173,29 +167,6 @@ struct XlibWindow::Impl {
     void OpenEdit(IControl& caller, int paramIdx);
     void Resize(int w, int h);
 };
-
-void XlibWindow::Impl::Backend::BeginFrame(const FrameInfo& frame) {
-    EndFrame();
-    mWindow.EnsureBackBuffer(frame.pixelWidth, frame.pixelHeight);
-    SetSurface(mWindow.backBuffer);
-    mFrame = frame;
-    mInFrame = mWindow.backBuffer != nullptr;
-    CairoBackend::BeginFrame(frame);
-}
-
-void XlibWindow::Impl::Backend::EndFrame() {
-    CairoBackend::EndFrame();
-    if (!mInFrame) return;
-    mInFrame = false;
-    if (mFrame.clipped) {
-        const double s = mFrame.scale;
-        const double l = std::floor(mFrame.clip.L * s), t = std::floor(mFrame.clip.T * s);
-        const double r = std::ceil(mFrame.clip.R * s), b = std::ceil(mFrame.clip.B * s);
-        mWindow.CopyToWindow(l, t, r - l, b - t);
-    } else {
-        mWindow.CopyToWindow(0, 0, mFrame.pixelWidth, mFrame.pixelHeight);
-    }
-}
 
 bool XlibWindow::Impl::Open(unsigned long parent, IGraphics& g, const char* displayName) {
     if (parent == 0) return false;
@@ -238,6 +209,7 @@ bool XlibWindow::Impl::Open(unsigned long parent, IGraphics& g, const char* disp
         return false;
     }
     visual = own.visual;
+    depth = own.depth;
 
     // Embedding hosts that speak XEmbed read this: version 0, mapped.
     const Atom xembedInfo = XInternAtom(display, "_XEMBED_INFO", False);
@@ -246,17 +218,19 @@ bool XlibWindow::Impl::Open(unsigned long parent, IGraphics& g, const char* disp
                     reinterpret_cast<const unsigned char*>(info), 2);
     XMapWindow(display, window);
 
-    windowSurface = cairo_xlib_surface_create(display, window, visual, width, height);
-    if (cairo_surface_status(windowSurface) != CAIRO_STATUS_SUCCESS) {
+    presenter = std::make_unique<XlibPresenter>(
+        display, window, visual, depth, [this] { return Errors(); }, [this] { return Usable(); });
+    frame = std::make_unique<FrameImage>(presenter.get());
+    if (!frame->Resize(width, height)) {
         Close();
         return false;
     }
 
     overlay = g.AttachControl(std::make_unique<IEditOverlayControl>(g.GetBounds()));
-    g.SetBackend(&backend);
+    g.SetBackend(&frame->Backend());
     g.SetParamEditHandler([this](IControl& caller, int paramIdx) { OpenEdit(caller, paramIdx); });
     g.SetAllControlsDirty();
-    g.Draw(false);
+    DrawFrame(false);
     XSync(display, False);
     if (Errors() != 0 || !Usable()) {
         Close();
@@ -267,7 +241,7 @@ bool XlibWindow::Impl::Open(unsigned long parent, IGraphics& g, const char* disp
 
 void XlibWindow::Impl::Close() {
     if (graphics) {
-        if (graphics->GetBackend() == &backend) graphics->SetBackend(nullptr);
+        if (frame && graphics->GetBackend() == &frame->Backend()) graphics->SetBackend(nullptr);
         graphics->SetParamEditHandler(nullptr);
         if (overlay) overlay->Cancel();
     }
@@ -275,11 +249,8 @@ void XlibWindow::Impl::Close() {
     overlay = nullptr;
     captured = hovered = nullptr;
     resizing = false;
-    backend.SetSurface(nullptr);
-    if (backBuffer) cairo_surface_destroy(backBuffer);
-    if (windowSurface) cairo_surface_destroy(windowSurface);
-    backBuffer = windowSurface = nullptr;
-    backWidth = backHeight = 0;
+    frame.reset();
+    presenter.reset();
     if (display) {
         if (window != 0 && !windowGone && Usable()) XDestroyWindow(display, window);
         if (Usable()) XSync(display, False);
@@ -294,48 +265,67 @@ void XlibWindow::Impl::Close() {
     width = height = 0;
 }
 
-void XlibWindow::Impl::EnsureBackBuffer(int w, int h) {
-    if (!windowSurface || w <= 0 || h <= 0) return;
-    if (backBuffer && backWidth == w && backHeight == h) return;
-    if (backBuffer) cairo_surface_destroy(backBuffer);
-    backWidth = w;
-    backHeight = h;
-    // Opaque: nothing shows through the window.
-    backBuffer = cairo_surface_create_similar(windowSurface, CAIRO_CONTENT_COLOR, w, h);
-    if (cairo_surface_status(backBuffer) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(backBuffer);
-        backBuffer = nullptr;
-        backWidth = backHeight = 0;
-    }
+void XlibWindow::Impl::DrawFrame(bool onlyDirty) {
+    if (!graphics || !frame || !Drawable()) return;
+    // The server may still be reading the shared pixels of the last put.
+    presenter->WaitForPuts();
+    // Where the window is not of the picture's shape, the panel's colour
+    // fills the rest.
+    const IPanelControl* panel = graphics->GetBackgroundControl();
+    frame->SetMarginColor(panel ? panel->GetColor() : IColor(255, 0, 0, 0));
+    graphics->Draw(onlyDirty);
+    Present();
 }
 
-void XlibWindow::Impl::CopyToWindow(double x, double y, double w, double h) {
-    if (!Drawable() || !backBuffer || !windowSurface || w <= 0 || h <= 0) return;
-    cairo_t* cr = cairo_create(windowSurface);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, backBuffer, 0, 0);
-    cairo_rectangle(cr, x, y, w, h);
-    cairo_fill(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(windowSurface);
+void XlibWindow::Impl::Present() {
+    if (!frame || !presenter || !Drawable() || !frame->HasChanges()) return;
+    const std::vector<PixelRect> changes = frame->TakeChanges();
+    presenter->Put(*frame, changes);
     XFlush(display);
+}
+
+void XlibWindow::Impl::PutRect(int x, int y, int w, int h) {
+    if (!frame || !presenter || !Drawable() || !frame->Data()) return;
+    const PixelRect rect{x, y, w, h};
+    presenter->Put(*frame, std::span<const PixelRect>(&rect, 1));
+    XFlush(display);
+}
+
+float XlibWindow::Impl::BaseX(int x) const {
+    const int origin = frame ? frame->PictureRect().x : 0;
+    return float(x - origin) / graphics->GetDrawScale();
+}
+
+float XlibWindow::Impl::BaseY(int y) const {
+    const int origin = frame ? frame->PictureRect().y : 0;
+    return float(y - origin) / graphics->GetDrawScale();
 }
 
 void XlibWindow::Impl::Resize(int w, int h) {
     if (!Usable() || w <= 0 || h <= 0) return;
-    if (w == width && h == height) return;
-    width = w;
-    height = h;
-    if (Drawable()) XResizeWindow(display, window, unsigned(w), unsigned(h));
-    if (windowSurface) cairo_xlib_surface_set_size(windowSurface, w, h);
-    if (graphics) graphics->SetAllControlsDirty();
+    const bool sized = w != width || h != height;
+    if (sized) {
+        width = w;
+        height = h;
+        if (Drawable()) XResizeWindow(display, window, unsigned(w), unsigned(h));
+        if (frame) {
+            presenter->WaitForPuts();
+            frame->Resize(w, h);
+        }
+    }
+    // At once, so that no part of the window shows an old frame or nothing
+    // (a new scale has made everything dirty).
+    if (graphics && (sized || graphics->IsDirty())) {
+        graphics->SetAllControlsDirty();
+        DrawFrame(false);
+    }
 }
 
 void XlibWindow::Impl::Handle(XEvent& event) {
     if (event.xany.window != window) return;
     switch (event.type) {
     case Expose:
-        if (backBuffer) CopyToWindow(event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height);
+        if (frame && frame->Data()) PutRect(event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height);
         else if (graphics) graphics->SetAllControlsDirty();
         break;
     case ButtonPress: OnButtonPress(event.xbutton); break;
@@ -359,8 +349,7 @@ void XlibWindow::Impl::Handle(XEvent& event) {
 
 void XlibWindow::Impl::OnButtonPress(const XButtonEvent& e) {
     if (!graphics || (e.button != Button1 && e.button != Button3)) return;
-    const float scale = graphics->GetDrawScale();
-    const float x = float(e.x) / scale, y = float(e.y) / scale;
+    const float x = BaseX(e.x), y = BaseY(e.y);
     const IMouseMod mod = ModFromState(e.state, e.button);
     lastX = x;
     lastY = y;
@@ -379,8 +368,7 @@ void XlibWindow::Impl::OnButtonPress(const XButtonEvent& e) {
 
 void XlibWindow::Impl::OnButtonRelease(const XButtonEvent& e) {
     if (!graphics || !captured || (e.button != Button1 && e.button != Button3)) return;
-    const float scale = graphics->GetDrawScale();
-    const float x = float(e.x) / scale, y = float(e.y) / scale;
+    const float x = BaseX(e.x), y = BaseY(e.y);
     IControl* control = captured;
     captured = nullptr;
     resizing = false;
@@ -391,8 +379,7 @@ void XlibWindow::Impl::OnButtonRelease(const XButtonEvent& e) {
 
 void XlibWindow::Impl::OnMotion(const XMotionEvent& e) {
     if (!graphics) return;
-    const float scale = graphics->GetDrawScale();
-    const float x = float(e.x) / scale, y = float(e.y) / scale;
+    const float x = BaseX(e.x), y = BaseY(e.y);
     const IMouseMod mod = ModFromState(e.state, 0);
     const float dx = x - lastX, dy = y - lastY;
     lastX = x;
@@ -401,7 +388,9 @@ void XlibWindow::Impl::OnMotion(const XMotionEvent& e) {
         if (resizing && sizeRequest) {
             // The pointer is the new bottom-right corner; the larger of the
             // two proportions keeps the corner under it, 2:1 kept.
-            const double proposed = std::max(double(e.x) / graphics->Width(), double(e.y) / graphics->Height());
+            const PixelRect picture = frame ? frame->PictureRect() : PixelRect{};
+            const double proposed = std::max(double(e.x - picture.x) / graphics->Width(),
+                                             double(e.y - picture.y) / graphics->Height());
             const double s = std::clamp(proposed, double(kMinScale), double(kMaxScale));
             const int w = int(std::lround(graphics->Width() * s));
             const int h = int(std::lround(graphics->Height() * s));
@@ -497,14 +486,22 @@ void XlibWindow::Sync() {
 void XlibWindow::Redraw(bool onlyDirty) {
     Impl& w = *mImpl;
     if (!w.Drawable() || !w.graphics) return;
-    w.graphics->Draw(onlyDirty);
+    w.DrawFrame(onlyDirty);
 }
 
-void XlibWindow::SetScale(float scale) {
+void XlibWindow::SetScale(float scale, int width, int height) {
     Impl& w = *mImpl;
     if (!w.graphics) return;
     w.graphics->SetScale(scale);
-    w.Resize(w.graphics->WindowWidth(), w.graphics->WindowHeight());
+    w.Resize(width > 0 ? width : w.graphics->WindowWidth(), height > 0 ? height : w.graphics->WindowHeight());
+}
+
+int XlibWindow::Width() const { return mImpl->width; }
+int XlibWindow::Height() const { return mImpl->height; }
+const FrameImage* XlibWindow::GetFrameImage() const { return mImpl->frame.get(); }
+
+bool XlibWindow::PutsThroughSharedMemory() const {
+    return mImpl->presenter && mImpl->presenter->GetPath() == XlibPresenter::Path::SharedMemory;
 }
 
 void XlibWindow::SetSizeRequest(SizeRequestFunc request) { mImpl->sizeRequest = std::move(request); }

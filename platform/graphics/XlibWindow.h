@@ -1,8 +1,15 @@
 #pragma once
 // The editor's window on Linux: a child of a host's X11 window, on an X
-// connection of its own. Frames are drawn by the Cairo back end onto an Xlib
-// back buffer (a pixmap of the window's size) and copied to the window after
-// each frame and on exposure, so the window never shows half a frame.
+// connection of its own. Frames are drawn on our side into a FrameImage,
+// exactly as the raster back end draws, and only the changed rectangles are
+// put to the window (XlibPresenter: MIT-SHM where the server offers it,
+// XPutImage otherwise); an exposure is answered from the same image. So the
+// window never shows half a frame, the X server holds no font or glyph of
+// ours, and what one editor's connection does (closing it included) cannot
+// change another editor's picture.
+//
+// The window takes whatever size its owner gives it; the picture keeps its
+// shape at the context's scale, centred, with the panel's colour around it.
 //
 // It also drives the context's controls: mouse presses, drags and hovering
 // (window pixels turned into base coordinates), the corner resizer's drag
@@ -26,6 +33,7 @@
 
 namespace iplug::igraphics {
 
+class FrameImage;
 class IGraphics;
 
 class XlibWindow {
@@ -59,13 +67,22 @@ public:
     void Sync();
     // One frame: the dirty controls only, or everything.
     void Redraw(bool onlyDirty = true);
-    // Sets the context's scale and makes the window its window size.
-    void SetScale(float scale);
+    // Sets the context's scale and makes the window width x height pixels
+    // (0: the picture's size), then draws the whole window at once.
+    void SetScale(float scale, int width = 0, int height = 0);
+    // The window's size in pixels.
+    int Width() const;
+    int Height() const;
     void SetSizeRequest(SizeRequestFunc request);
     // A key the host passed on; true when an open edit used it.
     bool OnHostKey(EEditKey key, char ch = 0);
 
     IEditOverlayControl* GetOverlay() const;
+    // The image the window shows (its pixels, the picture's place); null
+    // when closed.
+    const FrameImage* GetFrameImage() const;
+    // Whether frames reach the server through shared memory.
+    bool PutsThroughSharedMemory() const;
     // X errors reported for this connection since Open.
     int ErrorCount() const;
     // The server went away or destroyed the window (its parent was destroyed).

@@ -1,7 +1,7 @@
 #include "platform/vst3/EditorDelegate.h"
 
 #include "platform/framework/IParam.h"
-#include "platform/framework/IPlugVST3.h"
+#include "platform/framework/IPlugBase.h"
 #include "platform/graphics/IGraphics.h"
 
 #include <string>

@@ -16,7 +16,7 @@
 #include <vector>
 
 namespace iplug {
-class IPlugVST3;
+class IPlugBase;
 }
 
 namespace iplug::igraphics {
@@ -27,7 +27,7 @@ namespace iplug::vst3 {
 
 class EditorDelegate final : public igraphics::IGraphicsDelegate, public IControlMessageReceiver {
 public:
-    explicit EditorDelegate(IPlugVST3& plugin) : mPlugin(plugin) {}
+    explicit EditorDelegate(IPlugBase& plugin) : mPlugin(plugin) {}
 
     // Where messages go; null drops them. A new context starts with no
     // caption texts seen.
@@ -53,7 +53,7 @@ public:
     void OnMessageFromDelegate(int ctrlTag, int msgTag, int dataSize, const void* data) override;
 
 private:
-    IPlugVST3& mPlugin;
+    IPlugBase& mPlugin;
     igraphics::IGraphics* mGraphics = nullptr;
     std::vector<std::string> mCaptionTexts; // what each parameter showed at the last frame
 };

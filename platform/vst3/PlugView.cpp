@@ -1,18 +1,19 @@
 #include "platform/vst3/PlugView.h"
 
-#include "platform/framework/IPlugVST3.h"
+#include "platform/framework/IPlugBase.h"
 #include "platform/graphics/IGraphics.h"
 #include "platform/graphics/XlibWindow.h"
 #include "platform/vst3/EditorDelegate.h"
 #include "platform/vst3/PluginInstance.h"
-#include "platform/vst3/ViewFactory.h"
 #include "platform/vst3/ViewRules.h"
+#include "platform/vst3/ViewFactory.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -144,19 +145,25 @@ tresult PLUGIN_API PlugView::getSize(ViewRect* size)
 tresult PLUGIN_API PlugView::onSize(ViewRect* newSize)
 {
     float scale = 1.f;
-    if (newSize == nullptr || !ViewRules::ScaleToFit(*newSize, scale))
+    int width = 0, height = 0;
+    if (newSize == nullptr || !ViewRules::ScaleToFit(*newSize, scale, width, height))
         return kInvalidArgument;
     float user = 1.f;
+    bool userChanged = false;
     {
         std::lock_guard lock(mSizeMutex);
-        // The size we have already (the host confirming what we asked for)
+        // The scale in force (the host confirming the size we asked for)
         // keeps the user's scale, even where the drawing scale is clamped.
-        if (scale == DrawScale())
-            return kResultOk;
-        mUserScale = scale / mContentScale;
+        if (scale != DrawScale()) {
+            mUserScale = scale / mContentScale;
+            userChanged = true;
+        }
         user = mUserScale;
+        mHostWidth = width;
+        mHostHeight = height;
     }
-    mInstance.SetLastEditorScale(user);
+    if (userChanged)
+        mInstance.SetLastEditorScale(user);
     ScaleChanged();
     return kResultOk;
 }
@@ -190,6 +197,10 @@ tresult PLUGIN_API PlugView::setContentScaleFactor(ScaleFactor factor)
         before = DrawScale();
         mContentScale = kept;
         after = DrawScale();
+        // The host is asked for the picture's size; until it answers, the
+        // window is that size.
+        if (after != before)
+            mHostWidth = mHostHeight = 0;
     }
     if (after == before || mMode == Mode::Detached)
         return kResultOk;
@@ -203,15 +214,24 @@ tresult PLUGIN_API PlugView::setContentScaleFactor(ScaleFactor factor)
     return kResultOk;
 }
 
+void PlugView::ApplySize()
+{
+    float scale = 1.f;
+    int width = 0, height = 0;
+    {
+        std::lock_guard lock(mSizeMutex);
+        scale = DrawScale();
+        width = mHostWidth;
+        height = mHostHeight;
+    }
+    if (mWindow)
+        mWindow->SetScale(scale, width, height);
+}
+
 void PlugView::ScaleChanged()
 {
     if (mMode == Mode::RunLoop && mWindow) {
-        float scale = 1.f;
-        {
-            std::lock_guard lock(mSizeMutex);
-            scale = DrawScale();
-        }
-        mWindow->SetScale(scale);
+        ApplySize();
     } else if (mMode == Mode::OwnThread) {
         {
             std::lock_guard lock(mRequestMutex);
@@ -230,16 +250,15 @@ void PlugView::OnResizeDragged(int width, int height)
         if (mFrame->resizeView(this, &rect) == kResultOk)
             return;
     }
-    float user = 1.f, scale = 1.f;
+    float user = 1.f;
     {
         std::lock_guard lock(mSizeMutex);
         mUserScale = ClampScale(float(width) / ViewRules::kBaseWidth) / mContentScale;
         user = mUserScale;
-        scale = DrawScale();
+        mHostWidth = mHostHeight = 0;
     }
     mInstance.SetLastEditorScale(user);
-    if (mWindow)
-        mWindow->SetScale(scale);
+    ApplySize();
 }
 
 // ---------------------------------------------------------------------------
@@ -252,10 +271,10 @@ tresult PLUGIN_API PlugView::isPlatformTypeSupported(FIDString type)
 
 tresult PLUGIN_API PlugView::attached(void* parent, FIDString type)
 {
-    IPlugVST3::HostUiCall call = mInstance.UiCall(true);
+    IPlugBase::HostUiCall call = mInstance.UiCall(true);
     if (mMode != Mode::Detached || parent == nullptr || isPlatformTypeSupported(type) != kResultTrue)
         return kResultFalse;
-    IPlugVST3& plugin = mInstance.Plugin();
+    IPlugBase& plugin = mInstance.Plugin();
     try {
         if (!plugin.mMakeGraphicsFunc)
             return kResultFalse;
@@ -278,6 +297,8 @@ tresult PLUGIN_API PlugView::attached(void* parent, FIDString type)
         mDelegate = std::move(delegate);
         mGraphics = std::move(graphics);
         mWindow = std::move(window);
+        // A host that gave us a size before attaching gets a window of it.
+        ApplySize();
         mDelegate->SetGraphics(mGraphics.get());
         // Never more frames per second than the context asks for.
         mFrameIntervalMs = std::max(1, (1000 + mGraphics->FPS() - 1) / mGraphics->FPS());
@@ -305,7 +326,7 @@ tresult PLUGIN_API PlugView::attached(void* parent, FIDString type)
 
 tresult PLUGIN_API PlugView::removed()
 {
-    IPlugVST3::HostUiCall call = mInstance.UiCall(true);
+    IPlugBase::HostUiCall call = mInstance.UiCall(true);
     if (!mWindow || mTeardownPending)
         return kResultFalse;
     // Callbacks run on this thread only with the host's run loop.
@@ -500,14 +521,8 @@ void PlugView::ApplyRequests()
     }
     if (!mWindow)
         return;
-    if (requests.scaleChanged) {
-        float scale = 1.f;
-        {
-            std::lock_guard lock(mSizeMutex);
-            scale = DrawScale();
-        }
-        mWindow->SetScale(scale);
-    }
+    if (requests.scaleChanged)
+        ApplySize();
     for (const auto& [key, ch] : requests.keys)
         mWindow->OnHostKey(key, ch);
 }
@@ -519,7 +534,7 @@ void PlugView::ApplyRequests()
 // in them and host calls the idle callback makes reach the host when they
 // return (and recorded ones before). On the editor's own thread the scope
 // does nothing and such calls wait for the host's next call.
-IPlugVST3::HostUiCall PlugView::UiCall()
+IPlugBase::HostUiCall PlugView::UiCall()
 {
     return mInstance.UiCall(mMode == Mode::RunLoop);
 }
@@ -527,7 +542,7 @@ IPlugVST3::HostUiCall PlugView::UiCall()
 void PlugView::OnEvents()
 {
     CallbackScope scope(*this);
-    IPlugVST3::HostUiCall call = UiCall();
+    IPlugBase::HostUiCall call = UiCall();
     if (mWindow && !mTeardownPending)
         mWindow->ProcessEvents();
 }
@@ -535,7 +550,7 @@ void PlugView::OnEvents()
 void PlugView::OnIdleTick()
 {
     CallbackScope scope(*this);
-    IPlugVST3::HostUiCall call = UiCall();
+    IPlugBase::HostUiCall call = UiCall();
     if (!mTeardownPending)
         mInstance.RunIdleFromEditor();
 }
@@ -543,7 +558,7 @@ void PlugView::OnIdleTick()
 void PlugView::OnFrameTick()
 {
     CallbackScope scope(*this);
-    IPlugVST3::HostUiCall call = UiCall();
+    IPlugBase::HostUiCall call = UiCall();
     if (!mWindow || !mGraphics || !mDelegate || mTeardownPending)
         return;
     // Events Xlib read while we drew wait in its queue, not on the socket.
@@ -574,7 +589,15 @@ tresult PLUGIN_API PlugView::onKeyDown(char16 key, int16, int16)
 {
     EEditKey edit = EEditKey::Character;
     char ch = 0;
-    if (!ViewRules::EditKeyFor(key, edit, ch))
+    if (key == u'\r' || key == u'\n')
+        edit = EEditKey::Enter;
+    else if (key == 0x1b)
+        edit = EEditKey::Escape;
+    else if (key == 0x08)
+        edit = EEditKey::Backspace;
+    else if (key >= 0x20 && key <= 0x7e)
+        ch = static_cast<char>(key);
+    else
         return kResultFalse;
     return PassKey(edit, ch) ? kResultTrue : kResultFalse;
 }

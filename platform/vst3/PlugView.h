@@ -24,7 +24,7 @@
 // on that thread: straight from the run-loop callbacks, and from an editor
 // thread of our own at the host's next call (see PluginInstance).
 
-#include "platform/framework/IPlugVST3.h"
+#include "platform/framework/IPlugBase.h"
 #include "platform/vst3/abi/IEventHandler.h"
 #include "platform/vst3/abi/IPlugFrame.h"
 #include "platform/vst3/abi/IPlugView.h"
@@ -120,6 +120,8 @@ private:
     ~PlugView();
 
     float DrawScale() const;            // under mSizeMutex
+    // Gives the window the drawing scale and the host's size (editor's thread).
+    void ApplySize();
     bool RegisterWithRunLoop();
     void UnregisterFromRunLoop();
     bool StartOwnThread();
@@ -127,7 +129,7 @@ private:
     void RunOwnThread();
     void Wake();
     // Editor's thread.
-    IPlugVST3::HostUiCall UiCall();
+    IPlugBase::HostUiCall UiCall();
     void ApplyRequests();
     void OnEvents();
     void OnIdleTick();
@@ -172,6 +174,10 @@ private:
     mutable std::mutex mSizeMutex;
     float mUserScale = 1.f;
     float mContentScale = 1.f;
+    // The size the host gave in onSize, 0 until then or once the view asked
+    // for a size of its own: the window is then the picture's size.
+    int mHostWidth = 0;
+    int mHostHeight = 0;
 
     std::unique_ptr<EditorDelegate> mDelegate;
     std::unique_ptr<igraphics::IGraphics> mGraphics;

@@ -43,10 +43,10 @@ SpeakerArrangement ArrangementFor(int channels) noexcept
 bool IsDirection(BusDirection dir) noexcept { return dir == kInput || dir == kOutput; }
 
 // The widest legal configuration is the initial arrangement.
-SpeakerArrangement InitialArrangement(const IPlugVST3& plugin, bool input) noexcept
+SpeakerArrangement InitialArrangement(const IPlugBase& plugin, bool input) noexcept
 {
     int channels = 0;
-    for (const IPlugVST3::IOConfig& io : plugin.IOConfigs())
+    for (const IPlugBase::IOConfig& io : plugin.IOConfigs())
         if ((io.nIn == 1 || io.nIn == 2) && (io.nOut == 1 || io.nOut == 2))
             channels = std::max(channels, input ? io.nIn : io.nOut);
     return ArrangementFor(channels);
@@ -56,7 +56,7 @@ const char* BypassText(bool on) noexcept { return on ? "On" : "Off"; }
 
 } // namespace
 
-PluginInstance::PluginInstance(std::unique_ptr<IPlugVST3> plugin)
+PluginInstance::PluginInstance(std::unique_ptr<IPlugBase> plugin)
     : mPlugin(std::move(plugin))
     , mInputArrangement(InitialArrangement(*mPlugin, true))
     , mOutputArrangement(InitialArrangement(*mPlugin, false))
@@ -116,7 +116,7 @@ uint32 PLUGIN_API PluginInstance::release()
 
 tresult PLUGIN_API PluginInstance::initialize(FUnknown* context)
 {
-    IPlugVST3::HostUiCall call = UiCall(true);
+    IPlugBase::HostUiCall call = UiCall(true);
     std::lock_guard setup(mSetupMutex);
     if (mInitialised)
         return kResultFalse;
@@ -218,7 +218,7 @@ tresult PLUGIN_API PluginInstance::getRoutingInfo(RoutingInfo&, RoutingInfo&)
 
 tresult PLUGIN_API PluginInstance::activateBus(MediaType type, BusDirection dir, int32 index, TBool)
 {
-    IPlugVST3::HostUiCall call = UiCall(true);
+    IPlugBase::HostUiCall call = UiCall(true);
     // The only buses are always in use.
     if (type != kAudio || !IsDirection(dir) || index != 0)
         return kInvalidArgument;
@@ -227,7 +227,7 @@ tresult PLUGIN_API PluginInstance::activateBus(MediaType type, BusDirection dir,
 
 tresult PLUGIN_API PluginInstance::setActive(TBool state)
 {
-    IPlugVST3::HostUiCall call = UiCall(true);
+    IPlugBase::HostUiCall call = UiCall(true);
     std::lock_guard setup(mSetupMutex);
     try {
         // The arrangement is final now; the plug-in may settle what depends
@@ -245,13 +245,13 @@ tresult PLUGIN_API PluginInstance::setActive(TBool state)
 
 tresult PLUGIN_API PluginInstance::setState(IBStream* state)
 {
-    IPlugVST3::HostUiCall call = UiCall(true);
+    IPlugBase::HostUiCall call = UiCall(true);
     return ReadState(state);
 }
 
 tresult PLUGIN_API PluginInstance::getState(IBStream* state)
 {
-    IPlugVST3::HostUiCall call = UiCall(true);
+    IPlugBase::HostUiCall call = UiCall(true);
     return WriteState(state);
 }
 
@@ -318,7 +318,7 @@ tresult PLUGIN_API PluginInstance::setBusArrangements(SpeakerArrangement* inputs
     const int nOut = ChannelsOf(outputs[0]);
     if (nIn < 0 || nOut < 0 || !mPlugin->LegalIO(nIn, nOut))
         return kResultFalse;
-    IPlugVST3::HostUiCall call = UiCall(true);
+    IPlugBase::HostUiCall call = UiCall(true);
     std::lock_guard setup(mSetupMutex);
     if (mPlugin->IsActive())
         return kResultFalse;
@@ -363,7 +363,7 @@ tresult PLUGIN_API PluginInstance::setupProcessing(ProcessSetup& setup)
         (s->symbolicSampleSize != kSample32 && s->symbolicSampleSize != kSample64) || s->maxSamplesPerBlock < 1 ||
         !std::isfinite(s->sampleRate) || s->sampleRate <= 0.0)
         return kInvalidArgument;
-    IPlugVST3::HostUiCall call = UiCall(true);
+    IPlugBase::HostUiCall call = UiCall(true);
     std::lock_guard lock(mSetupMutex);
     if (mPlugin->IsActive())
         return kResultFalse; // set-up belongs to the inactive state
@@ -444,7 +444,7 @@ tresult PLUGIN_API PluginInstance::setComponentState(IBStream* state)
 {
     // The controller shares the processor's parameters; reading the state
     // again keeps both sides the same even when a host only calls this.
-    IPlugVST3::HostUiCall call = UiCall(true);
+    IPlugBase::HostUiCall call = UiCall(true);
     return ReadState(state);
 }
 
@@ -569,7 +569,7 @@ ParamValue PLUGIN_API PluginInstance::plainParamToNormalized(ParamID id, ParamVa
 
 ParamValue PLUGIN_API PluginInstance::getParamNormalized(ParamID id)
 {
-    IPlugVST3::HostUiCall call = UiCall(false);
+    IPlugBase::HostUiCall call = UiCall(false);
     if (id == kBypassParamId)
         return mPlugin->GetBypassed() ? 1.0 : 0.0;
     if (!IsPluginParam(id))
@@ -579,7 +579,7 @@ ParamValue PLUGIN_API PluginInstance::getParamNormalized(ParamID id)
 
 tresult PLUGIN_API PluginInstance::setParamNormalized(ParamID id, ParamValue value)
 {
-    IPlugVST3::HostUiCall call = UiCall(false);
+    IPlugBase::HostUiCall call = UiCall(false);
     if (!std::isfinite(value))
         return kInvalidArgument;
     if (id == kBypassParamId) {
@@ -627,7 +627,7 @@ tresult PLUGIN_API PluginInstance::setComponentHandler(IComponentHandler* handle
 
 IPlugView* PLUGIN_API PluginInstance::createView(FIDString name)
 {
-    IPlugVST3::HostUiCall call = UiCall(true);
+    IPlugBase::HostUiCall call = UiCall(true);
     // Some hosts ask without a name and mean the editor.
     if (name != nullptr && std::strcmp(name, ViewType::kEditor) != 0)
         return nullptr;
@@ -643,11 +643,11 @@ IPlugView* PLUGIN_API PluginInstance::createView(FIDString name)
 // ---------------------------------------------------------------------------
 // Calls to the host
 
-IPlugVST3::HostUiCall PluginInstance::UiCall(bool marks) noexcept
+IPlugBase::HostUiCall PluginInstance::UiCall(bool marks) noexcept
 {
     if (marks)
         mPlugin->MarkHostUiThread();
-    return IPlugVST3::HostUiCall(*mPlugin);
+    return IPlugBase::HostUiCall(*mPlugin);
 }
 
 IComponentHandler* PluginInstance::AcquireHandler()

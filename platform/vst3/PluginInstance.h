@@ -16,12 +16,12 @@
 // parameter value calls (get/setParamNormalized, which deliver only when they
 // come on the marked thread) make the host calls the plug-in recorded
 // elsewhere, at their start and once their locks are released
-// (IPlugVST3::HostUiCall). So do the run-loop callbacks of an open view.
+// (IPlugBase::HostUiCall). So do the run-loop callbacks of an open view.
 // Each host call takes a reference to the handler under mHostMutex and calls
 // outside the lock.
 
 #include "platform/framework/IHostCallbacks.h"
-#include "platform/framework/IPlugVST3.h"
+#include "platform/framework/IPlugBase.h"
 #include "platform/framework/IdleTimer.h"
 #include "platform/vst3/abi/IAudioProcessor.h"
 #include "platform/vst3/abi/IComponent.h"
@@ -49,15 +49,15 @@ public:
 
     // Set-up thread. Starts with one reference; applies the parameter values
     // (OnParamChange for each).
-    explicit PluginInstance(std::unique_ptr<IPlugVST3> plugin);
+    explicit PluginInstance(std::unique_ptr<IPlugBase> plugin);
 
     PluginInstance(const PluginInstance&) = delete;
     PluginInstance& operator=(const PluginInstance&) = delete;
 
-    IPlugVST3& Plugin() noexcept { return *mPlugin; }
+    IPlugBase& Plugin() noexcept { return *mPlugin; }
     // A host call on its UI thread; marks, when asked, the calling thread as
     // that thread first.
-    IPlugVST3::HostUiCall UiCall(bool marks) noexcept;
+    IPlugBase::HostUiCall UiCall(bool marks) noexcept;
 
     // The editor view's side of the idle hand-over (see IdleDriver), on the
     // editor's thread. Never from inside the idle callback.
@@ -155,7 +155,7 @@ private:
     bool IsPluginParam(Steinberg::Vst::ParamID id) const noexcept;
 
     std::atomic<Steinberg::uint32> mRefCount{1};
-    std::unique_ptr<IPlugVST3> mPlugin;
+    std::unique_ptr<IPlugBase> mPlugin;
 
     std::mutex mSetupMutex; // serialises initialise, terminate, set-up, activation
     bool mInitialised = false;

@@ -3,7 +3,7 @@
 // factory and class description and the construction of one instance. The
 // plug-in defines both functions once per module; the glue knows no plug-in.
 
-#include "platform/framework/IPlugVST3.h"
+#include "platform/framework/IPlugBase.h"
 
 #include <cstdint>
 #include <memory>
@@ -33,6 +33,6 @@ const ModuleDescription& GetModuleDescription() noexcept;
 
 // Set-up thread, called under the process-wide instance lock. May throw; the
 // host then gets an error and no instance.
-std::unique_ptr<IPlugVST3> MakePluginInstance();
+std::unique_ptr<IPlugBase> MakePluginInstance();
 
 } // namespace iplug::vst3

@@ -28,7 +28,8 @@ timing deps $((SECONDS - start))
 
 start=$SECONDS
 cmake -S "$root" -B "$build" --toolchain "$root/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPECTRINE_WIN_DEPS_PREFIX="$prefix" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPECTRINE_WERROR=ON -DSPECTRINE_BUILD_TESTS=ON \
+  -DSPECTRINE_WIN_DEPS_PREFIX="$prefix" \
   -DSPECTRINE_LINUX_BUILD_DIR="${SPECTRINE_BUILD_DIR:-$root/build}" >/dev/null
 if [ $# -eq 0 ]; then
   set -- --target spectrine_module

@@ -26,28 +26,27 @@ const IText titleStyle(14, white, "Roboto-Regular", EAlign::Center, EVAlign::Bot
 constexpr double noteCentreY = 0.46 * 247.94;
 constexpr double octaveCentreY = 258.06 + 0.46 * 247.94;
 
-struct ChromaFixture : ::testing::Test {
-    Recorder rec;
-    IChromaFeature<12>* chart = nullptr;
+// One chart of N values where the editor places it, and its packets.
+template <template <int> class Chart, int N, int32_t Tag>
+struct ChartFixture : ::testing::Test {
+    explicit ChartFixture(const IRECT& area) : area(area) {}
     void SetUp() override
     {
-        chart = rec.graphics.AttachControl(
-            std::make_unique<IChromaFeature<12>>(IRECT(880, 0, 1100, 247.94f), SpectrineChartStyle()),
-            noteDistributionTag);
+        chart = rec.graphics.AttachControl(std::make_unique<Chart<N>>(area, SpectrineChartStyle()), Tag);
     }
-    void Send(const std::array<double, 12>& v) { rec.Send(noteDistributionTag, MakePacket<12>(1, v)); }
+    void Send(const std::array<double, N>& v) { rec.Send(Tag, MakePacket<N>(Tag, v)); }
+
+    IRECT area;
+    Recorder rec;
+    Chart<N>* chart = nullptr;
 };
 
-struct OctaveFixture : ::testing::Test {
-    Recorder rec;
-    IOctaveMagnitudes<9>* chart = nullptr;
-    void SetUp() override
-    {
-        chart = rec.graphics.AttachControl(
-            std::make_unique<IOctaveMagnitudes<9>>(IRECT(880, 258.06f, 1100, 506), SpectrineChartStyle()),
-            octaveMagnitudesTag);
-    }
-    void Send(const std::array<double, 9>& v) { rec.Send(octaveMagnitudesTag, MakePacket<9>(2, v)); }
+struct ChromaFixture : ChartFixture<IChromaFeature, 12, noteDistributionTag> {
+    ChromaFixture() : ChartFixture(IRECT(880, 0, 1100, 247.94f)) {}
+};
+
+struct OctaveFixture : ChartFixture<IOctaveMagnitudes, 9, octaveMagnitudesTag> {
+    OctaveFixture() : ChartFixture(IRECT(880, 258.06f, 1100, 506)) {}
 };
 
 // Label m's centre at 0.7·r = 77 px from (cx, cy), firstDegrees + m·step

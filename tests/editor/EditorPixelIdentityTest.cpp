@@ -1,8 +1,7 @@
 // The editor's picture is the same to the last bit, at several scales and
 // over a run of frames on one reused image, as the one the plain drawing
-// code gives: every primitive drawn in turn onto a cleared image. That plain
-// code is kept below, as it was before the back end learnt to skip hidden
-// work, and renders the reference for each comparison.
+// gives: every primitive drawn in turn onto a cleared image, the raster back
+// end with the fast path that skips a clear hidden by an opaque panel off.
 #include "editor/EditorLayout.h"
 
 #include "platform/graphics/FontLibrary.h"
@@ -11,7 +10,7 @@
 #include "platform/graphics/IDrawBackend.h"
 #include "platform/graphics/IGraphicsDelegate.h"
 #include "platform/graphics/RasterBackend.h"
-#include "plugin/MeterPacket.h"
+#include "protocol/MeterPacket.h"
 #include "resources/fonts/EmbeddedResources.h"
 
 #include <gtest/gtest.h>
@@ -30,243 +29,13 @@ namespace {
 
 using namespace iplug::igraphics;
 
-// Draws every call in turn onto an image it owns; a full frame first clears
-// the whole image.
-class ReferenceBackend : public IDrawBackend {
+// The plain drawing: the raster back end with its clear-skipping fast path
+// off, so every full frame clears the whole image before drawing.
+class ReferenceBackend : public RasterBackend {
 public:
-    ~ReferenceBackend() override
-    {
-        if (mContext) cairo_destroy(mContext);
-        if (mSurface) cairo_surface_destroy(mSurface);
-    }
-    void BeginFrame(const FrameInfo& frame) override;
-    void EndFrame() override;
-    void FillRect(const IColor& color, const IRECT& bounds, const IBlend& blend) override;
-    void DrawRect(const IColor& color, const IRECT& bounds, float thickness, const IBlend& blend) override;
-    void DrawLine(const IColor& color, float x1, float y1, float x2, float y2, float thickness,
-                  const IBlend& blend) override;
-    void DrawDottedLine(const IColor& color, float x1, float y1, float x2, float y2, float thickness,
-                        float dashLength, const IBlend& blend) override;
-    void FillCircle(const IColor& color, float cx, float cy, float r, const IBlend& blend) override;
-    void FillArc(const IColor& color, float cx, float cy, float r, float a1, float a2,
-                 const IBlend& blend) override;
-    void DrawText(const IText& text, std::string_view str, const IRECT& bounds, const IBlend& blend,
-                  const LoadedFont* font) override;
-
-    cairo_surface_t* Image() const { return mSurface; }
-
-private:
-    void SetSource(const IColor& color, const IBlend& blend);
-    cairo_surface_t* mSurface = nullptr;
-    cairo_t* mContext = nullptr;
+    ReferenceBackend() { SkipCoveredClears(false); }
+    cairo_surface_t* Image() const { return GetSurface(); }
 };
-
-bool Finite(std::initializer_list<float> values) {
-    for (const float v : values)
-        if (!std::isfinite(v)) return false;
-    return true;
-}
-
-// Our angles: degrees, 0 at 12 o'clock, clockwise. Cairo's: radians from the
-// positive x axis, which with y pointing down also turn clockwise.
-double CairoAngle(float degrees) { return (double(degrees) - 90.0) * std::numbers::pi / 180.0; }
-
-// Cairo refuses malformed UTF-8 by putting the whole context into an error
-// state, which would blank the rest of the frame; such bytes become '?'.
-std::string ValidUtf8(std::string_view in) {
-    std::string out;
-    out.reserve(in.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(in.data());
-    const std::size_t n = in.size();
-    for (std::size_t i = 0; i < n;) {
-        const unsigned char c = p[i];
-        std::size_t len = 0;
-        std::uint32_t cp = 0;
-        if (c < 0x80) len = 1, cp = c;
-        else if (c >= 0xc2 && c <= 0xdf) len = 2, cp = c & 0x1fu;
-        else if (c >= 0xe0 && c <= 0xef) len = 3, cp = c & 0x0fu;
-        else if (c >= 0xf0 && c <= 0xf4) len = 4, cp = c & 0x07u;
-        bool ok = len > 0 && i + len <= n;
-        for (std::size_t k = 1; ok && k < len; ++k) {
-            ok = (p[i + k] & 0xc0u) == 0x80u;
-            cp = (cp << 6) | (p[i + k] & 0x3fu);
-        }
-        // No overlong forms, surrogates or code points beyond U+10FFFF.
-        if (ok && ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10ffff)) ||
-                   (cp >= 0xd800 && cp <= 0xdfff)))
-            ok = false;
-        if (c == 0) ok = false;  // Cairo stops at a terminator
-        if (ok) {
-            out.append(in.substr(i, len));
-            i += len;
-        } else {
-            out.push_back('?');
-            ++i;
-        }
-    }
-    return out;
-}
-
-
-void ReferenceBackend::BeginFrame(const FrameInfo& frame) {
-    if (mContext) EndFrame();
-    if (!mSurface || cairo_image_surface_get_width(mSurface) != frame.pixelWidth ||
-        cairo_image_surface_get_height(mSurface) != frame.pixelHeight) {
-        if (mSurface) cairo_surface_destroy(mSurface);
-        mSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, frame.pixelWidth, frame.pixelHeight);
-    }
-    if (!mSurface || cairo_surface_status(mSurface) != CAIRO_STATUS_SUCCESS) return;
-    mContext = cairo_create(mSurface);
-    cairo_t* cr = mContext;
-
-    // Clip in device pixels, rounded outwards, so antialiased edges along the
-    // clip are redrawn whole rather than blended twice.
-    if (frame.clipped) {
-        const double s = frame.scale;
-        const double l = std::floor(frame.clip.L * s), t = std::floor(frame.clip.T * s);
-        const double r = std::ceil(frame.clip.R * s), b = std::ceil(frame.clip.B * s);
-        cairo_rectangle(cr, l, t, r - l, b - t);
-        cairo_clip(cr);
-    }
-    cairo_save(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    cairo_paint(cr);
-    cairo_restore(cr);
-
-    cairo_scale(cr, frame.scale, frame.scale);
-
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_set_font_options(cr, options);
-    cairo_font_options_destroy(options);
-}
-
-void ReferenceBackend::EndFrame() {
-    if (!mContext) return;
-    cairo_destroy(mContext);
-    mContext = nullptr;
-    if (mSurface) cairo_surface_flush(mSurface);
-}
-
-void ReferenceBackend::SetSource(const IColor& color, const IBlend& blend) {
-    const double weight = std::isfinite(blend.mWeight) ? std::clamp(double(blend.mWeight), 0.0, 1.0) : 1.0;
-    cairo_set_source_rgba(mContext, color.R / 255.0, color.G / 255.0, color.B / 255.0, color.A / 255.0 * weight);
-    cairo_set_operator(mContext, blend.mMethod == EBlend::Copy ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
-}
-
-void ReferenceBackend::FillRect(const IColor& color, const IRECT& bounds, const IBlend& blend) {
-    if (!mContext || bounds.Empty() || !Finite({bounds.L, bounds.T, bounds.R, bounds.B})) return;
-    cairo_save(mContext);
-    SetSource(color, blend);
-    cairo_rectangle(mContext, bounds.L, bounds.T, bounds.W(), bounds.H());
-    cairo_fill(mContext);
-    cairo_restore(mContext);
-}
-
-void ReferenceBackend::DrawRect(const IColor& color, const IRECT& bounds, float thickness, const IBlend& blend) {
-    if (!mContext || bounds.Empty() || !(thickness > 0.f) || !Finite({bounds.L, bounds.T, bounds.R, bounds.B, thickness}))
-        return;
-    cairo_save(mContext);
-    SetSource(color, blend);
-    cairo_set_line_width(mContext, thickness);
-    cairo_set_line_join(mContext, CAIRO_LINE_JOIN_MITER);
-    cairo_rectangle(mContext, bounds.L, bounds.T, bounds.W(), bounds.H());
-    cairo_stroke(mContext);
-    cairo_restore(mContext);
-}
-
-void ReferenceBackend::DrawLine(const IColor& color, float x1, float y1, float x2, float y2, float thickness,
-                            const IBlend& blend) {
-    DrawDottedLine(color, x1, y1, x2, y2, thickness, 0.f, blend);
-}
-
-void ReferenceBackend::DrawDottedLine(const IColor& color, float x1, float y1, float x2, float y2, float thickness,
-                                  float dashLength, const IBlend& blend) {
-    if (!mContext || !(thickness > 0.f) || !Finite({x1, y1, x2, y2, thickness})) return;
-    cairo_save(mContext);
-    SetSource(color, blend);
-    cairo_set_line_width(mContext, thickness);
-    cairo_set_line_cap(mContext, CAIRO_LINE_CAP_BUTT);
-    // A dash of zero (or NaN) length would put the Cairo context into an error
-    // state for the rest of the frame; such a line is drawn solid.
-    if (dashLength > 0.f && std::isfinite(dashLength)) {
-        const double dashes[2] = {dashLength, dashLength};
-        cairo_set_dash(mContext, dashes, 2, 0.0);
-    }
-    cairo_move_to(mContext, x1, y1);
-    cairo_line_to(mContext, x2, y2);
-    cairo_stroke(mContext);
-    cairo_restore(mContext);
-}
-
-void ReferenceBackend::FillCircle(const IColor& color, float cx, float cy, float r, const IBlend& blend) {
-    if (!mContext || !(r > 0.f) || !Finite({cx, cy, r})) return;
-    cairo_save(mContext);
-    SetSource(color, blend);
-    cairo_new_path(mContext);
-    cairo_arc(mContext, cx, cy, r, 0.0, 2.0 * std::numbers::pi);
-    cairo_fill(mContext);
-    cairo_restore(mContext);
-}
-
-void ReferenceBackend::FillArc(const IColor& color, float cx, float cy, float r, float a1, float a2,
-                           const IBlend& blend) {
-    if (!mContext || !(r > 0.f) || !Finite({cx, cy, r, a1, a2}) || !(a2 > a1)) return;
-    if (double(a2) - double(a1) >= 360.0) {
-        FillCircle(color, cx, cy, r, blend);
-        return;
-    }
-    cairo_save(mContext);
-    SetSource(color, blend);
-    cairo_new_path(mContext);
-    cairo_move_to(mContext, cx, cy);
-    cairo_arc(mContext, cx, cy, r, CairoAngle(a1), CairoAngle(a2));
-    cairo_close_path(mContext);
-    cairo_fill(mContext);
-    cairo_restore(mContext);
-}
-
-void ReferenceBackend::DrawText(const IText& text, std::string_view str, const IRECT& bounds, const IBlend& blend,
-                            const LoadedFont* font) {
-    if (!mContext || !font || str.empty() || !(text.mSize > 0.f) ||
-        !Finite({bounds.L, bounds.T, bounds.R, bounds.B, text.mSize, text.mAngle}))
-        return;
-    const std::string s = ValidUtf8(str);  // also terminated, as Cairo wants
-    cairo_t* cr = mContext;
-    cairo_save(cr);
-    SetSource(text.mFGColor, blend);
-    cairo_set_font_face(cr, font->Face());
-    cairo_set_font_size(cr, text.mSize);
-
-    cairo_text_extents_t ink;
-    cairo_text_extents(cr, s.c_str(), &ink);
-    cairo_font_extents_t fe;
-    cairo_font_extents(cr, &fe);
-
-    // Horizontally the ink box sits against the named edge; vertically the
-    // font's ascent and descent place the baseline (see IText.h).
-    double x = 0.0;
-    switch (text.mAlign) {
-    case EAlign::Near: x = bounds.L - ink.x_bearing; break;
-    case EAlign::Center: x = bounds.MW() - (ink.x_bearing + 0.5 * ink.width); break;
-    case EAlign::Far: x = bounds.R - (ink.x_bearing + ink.width); break;
-    }
-    double y = 0.0;
-    switch (text.mVAlign) {
-    case EVAlign::Top: y = bounds.T + fe.ascent; break;
-    case EVAlign::Middle: y = bounds.MH() + 0.5 * (fe.ascent - fe.descent); break;
-    case EVAlign::Bottom: y = bounds.B - fe.descent; break;
-    }
-
-    if (text.mAngle != 0.f) {
-        cairo_translate(cr, bounds.MW(), bounds.MH());
-        cairo_rotate(cr, double(text.mAngle) * std::numbers::pi / 180.0);
-        cairo_translate(cr, -bounds.MW(), -bounds.MH());
-    }
-    cairo_move_to(cr, x, y);
-    cairo_show_text(cr, s.c_str());
-    cairo_restore(cr);
-}
 
 // Parameters as the captions read them; the texts can be changed between
 // frames.

@@ -5,7 +5,7 @@
 
 #include "platform/graphics/IGraphics.h"
 #include "platform/graphics/RecordingBackend.h"
-#include "plugin/MeterPacket.h"
+#include "protocol/MeterPacket.h"
 
 #include <array>
 #include <cstring>

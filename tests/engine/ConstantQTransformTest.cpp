@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -133,6 +135,56 @@ TEST(ConstantQTransform, TwoTuningChangesCauseOneRebuildWithTheSecondValue) {
         EXPECT_EQ(engine->binFrequencies[5][9], Cqt::binFrequency(452.0, 5, 9));
         EXPECT_EQ(snapshot(engine->spectralKernels, engine->kernelBins), expected);
         for (const auto& unit : engine->octaves) EXPECT_EQ(installed(unit), expected);
+    }
+}
+
+// A value equal to the one in force, or to the one still waiting, asks for
+// nothing; a request that returns to the value in force before the block
+// still rebuilds once.
+TEST(ConstantQTransform, ATuningRequestEqualToTheOneInForceRebuildsNothing) {
+    auto engine = std::make_unique<Cqt::ConstantQTransform>();
+    engine->initialise(44100, 512);
+    std::vector<double> block(512, 0.0);
+    const auto rebuildsAfter = [&](std::initializer_list<double> requests) {
+        const uint64_t before = engine->kernelRebuildCount();
+        for (int i = 0; i < 5; ++i) {
+            for (const double hz : requests) engine->setTuning(hz);
+            engine->processBlock(block.data(), 512);
+        }
+        return engine->kernelRebuildCount() - before;
+    };
+    EXPECT_EQ(rebuildsAfter({440.0}), 1u);  // the rate's rebuild only
+    EXPECT_EQ(rebuildsAfter({440.0}), 0u);
+    EXPECT_EQ(rebuildsAfter({441.0, 441.0}), 1u);
+    EXPECT_EQ(engine->tuning, 441.0);
+    // Away and back before a block: one rebuild, with the value in force.
+    engine->setTuning(445.0);
+    engine->setTuning(441.0);
+    EXPECT_TRUE(engine->processBlock(block.data(), 512));
+    EXPECT_EQ(rebuildsAfter({441.0}), 0u);
+    EXPECT_EQ(engine->tuning, 441.0);
+    EXPECT_EQ(engine->binFrequencies[5][9], Cqt::binFrequency(441.0, 5, 9));
+}
+
+// Requests from another thread while blocks rebuild: whatever the
+// interleaving, the last value asked for is the one in force once the
+// requests stop, even when it equals a value in force along the way.
+TEST(ConstantQTransform, TheLastTuningRequestedFromAnotherThreadWins) {
+    for (int round = 0; round < 20; ++round) {
+        auto engine = makeEngine(48000, 440.0, 64);
+        std::atomic<bool> done{false};
+        const double last = round % 2 ? 440.0 : 441.0;
+        std::thread requester([&] {
+            for (int i = 0; i < 300; ++i) engine->setTuning(i % 3 == 0 ? 440.0 : 441.0 + i % 2);
+            engine->setTuning(last);
+            done.store(true);
+        });
+        std::vector<double> block(64, 0.0);
+        while (!done.load()) engine->processBlock(block.data(), 64);
+        requester.join();
+        for (int i = 0; i < 3; ++i) engine->processBlock(block.data(), 64);
+        EXPECT_EQ(engine->tuning, last) << "round " << round;
+        EXPECT_EQ(engine->binFrequencies[5][9], Cqt::binFrequency(last, 5, 9));
     }
 }
 

@@ -10,7 +10,8 @@ namespace Cqt {
 // So that a failing comparison prints the whole layout.
 void PrintTo(const DecimationLayout& l, std::ostream* os) {
     *os << "{" << l.baseRate << ", " << l.initialStageCount << ", " << l.baseBlockLength << ", "
-        << l.blockStageCount << ", " << l.perSampleCount << ", " << l.perSampleStageCount << "}";
+        << l.blockStageCount << ", " << l.perSampleCount << ", " << l.perSampleStageCount << ", " << l.octaveShift
+        << "}";
 }
 } // namespace Cqt
 
@@ -31,11 +32,24 @@ TEST(OctaveLayout, DecimationLayoutFollowsRateAndBlockLength) {
         {352800, 512, {44100, 3, 64, 6, 1, 2}},
         {384000, 512, {48000, 3, 64, 6, 1, 2}},
         {768000, 512, {48000, 4, 32, 5, 1, 3}},
-        // Neither family times a power of two: nominal family, rounded quotient.
-        {32000, 512, {44100, 0, 512, 8, 0, 0}},
-        {132300, 512, {44100, 1, 256, 8, 0, 0}},
-        {44100.9, 512, {44100, 0, 512, 8, 0, 0}},
-        {44099.9, 512, {44100, 0, 512, 8, 0, 0}},
+        // Other rates: ring 0 at the true rate, 35 kHz up to 70 kHz; below
+        // 35 kHz the notes move down the rings instead.
+        {132300, 512, {66150, 1, 256, 8, 0, 0, 0}},
+        {44100.9, 512, {44100.9, 0, 512, 8, 0, 0, 0}},
+        {44099.9, 512, {44099.9, 0, 512, 8, 0, 0, 0}},
+        {50000, 512, {50000, 0, 512, 8, 0, 0, 0}},
+        {64000, 512, {64000, 0, 512, 8, 0, 0, 0}},
+        {69999, 512, {69999, 0, 512, 8, 0, 0, 0}},
+        {70000, 512, {35000, 1, 256, 8, 0, 0, 0}},
+        {100000, 512, {50000, 1, 256, 8, 0, 0, 0}},
+        {35000, 512, {35000, 0, 512, 8, 0, 0, 0}},
+        {34999, 512, {34999, 0, 512, 8, 0, 0, 1}},
+        {32000, 512, {32000, 0, 512, 8, 0, 0, 1}},
+        {24000, 512, {24000, 0, 512, 8, 0, 0, 1}},
+        {22050, 512, {22050, 0, 512, 8, 0, 0, 1}},
+        {16000, 512, {16000, 0, 512, 8, 0, 0, 2}},
+        {11025, 512, {11025, 0, 512, 8, 0, 0, 2}},
+        {8000, 512, {8000, 0, 512, 8, 0, 0, 3}},
         // Block and per-sample split.
         {48000, 480, {48000, 0, 480, 5, 15, 3}},
         {44100, 441, {44100, 0, 441, 0, 441, 8}},
@@ -51,15 +65,16 @@ TEST(OctaveLayout, DecimationLayoutFollowsRateAndBlockLength) {
         {96000, 1, {48000, 1, 1, 0, 1, 8}},
         {384000, 3, {48000, 3, 1, 0, 1, 8}},
         {384000, 511, {48000, 3, 63, 0, 63, 8}},
-        // Hostile set-ups: defined, with no initial stage or a bounded count.
+        // Hostile set-ups: defined, with no initial stage or a bounded count;
+        // a rate that is no rate analyses nothing.
         {44100, 0, {44100, 0, 0, 0, 0, 8}},
         {44100, -5, {44100, 0, 0, 0, 0, 8}},
-        {1, 512, {44100, 0, 512, 8, 0, 0}},
-        {0.5, 512, {44100, 0, 512, 8, 0, 0}},
-        {-96000, 512, {44100, 0, 512, 8, 0, 0}},
-        {std::numeric_limits<double>::quiet_NaN(), 512, {44100, 0, 512, 8, 0, 0}},
-        {std::numeric_limits<double>::infinity(), 512, {44100, 15, 1, 0, 1, 8}},
-        {1e12, 65536, {44100, 15, 2, 1, 1, 7}},
+        {1, 512, {1, 0, 512, 8, 0, 0, 9}},
+        {0.5, 512, {0, 0, 512, 8, 0, 0, 9}},
+        {-96000, 512, {0, 0, 512, 8, 0, 0, 9}},
+        {std::numeric_limits<double>::quiet_NaN(), 512, {0, 0, 512, 8, 0, 0, 9}},
+        {std::numeric_limits<double>::infinity(), 512, {2147483647.0 / 32768, 15, 1, 0, 1, 8, 0}},
+        {1e12, 65536, {2147483647.0 / 32768, 15, 2, 1, 1, 7, 0}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Cqt::computeDecimationLayout(c.rate, c.L), c.expected) << c.rate << " Hz, L " << c.L;

@@ -220,7 +220,7 @@ TEST(BlockDriverSetup, ResetOnSetupAndStopOnly)
     EXPECT_EQ(p.resetBlockSize, 300);
     EXPECT_TRUE(p.SetupProcessing(44100, 1 << 30)); // set up twice
     EXPECT_EQ(p.resets, 2);
-    EXPECT_EQ(p.GetBlockSize(), iplug::IPlugVST3::kMaxBlockSize);
+    EXPECT_EQ(p.GetBlockSize(), iplug::IPlugBase::kMaxBlockSize);
 
     p.SetActive(true);
     EXPECT_EQ(p.resets, 2);
@@ -261,7 +261,7 @@ TEST(ChannelIO, ParsedFromTheConfiguration)
     for (const char* bad : {"", "2", "1-", "-1", "a-b", "1-1-1"}) {
         iplug::Config config = testplugin::kConfig;
         config.channelIOStr = bad;
-        EXPECT_THROW(iplug::IPlugVST3{config}, std::invalid_argument) << bad;
+        EXPECT_THROW(iplug::IPlugBase{config}, std::invalid_argument) << bad;
     }
 }
 

@@ -113,7 +113,7 @@ TEST(HostCallbacks, CallsOffTheUiThreadWaitForItsNextDelivery)
     std::thread([&] { p.EndInformHostOfParamChangeFromUI(3); }).join();
     host.calls.clear();
     {
-        iplug::IPlugVST3::HostUiCall call(p);
+        iplug::IPlugBase::HostUiCall call(p);
         EXPECT_FALSE(host.calls.empty()); // the recorded end, at the start of the call
         p.InformHostOfParameterDetailsChange(); // held until the call ends
         EXPECT_EQ(host.calls, std::vector<std::string>{"end 3"});

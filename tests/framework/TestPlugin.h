@@ -4,7 +4,7 @@
 // framework called, and fixed-size storage so that recording never
 // allocates on the audio thread.
 
-#include "platform/framework/IPlugVST3.h"
+#include "platform/framework/IPlugBase.h"
 
 #include <array>
 #include <atomic>
@@ -18,12 +18,12 @@ inline constexpr iplug::Config kConfig{
     .pluginName = "Test",
 };
 
-class TestPlugin : public iplug::IPlugVST3 {
+class TestPlugin : public iplug::IPlugBase {
 public:
     static constexpr int kMaxRecorded = 64;
 
     TestPlugin()
-        : IPlugVST3(kConfig)
+        : IPlugBase(kConfig)
     {
         GetParam(0)->InitDouble("Tuning", 440, 415, 465, 0.01, "Hz");
         GetParam(1)->InitEnum("Channel", 0, 3);

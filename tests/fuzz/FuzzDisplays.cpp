@@ -13,7 +13,7 @@
 #include "editor/IOctaveMagnitudes.h"
 #include "platform/graphics/IGraphics.h"
 #include "platform/graphics/RecordingBackend.h"
-#include "plugin/MeterPacket.h"
+#include "protocol/MeterPacket.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/fuzz/FuzzInput.h"
 

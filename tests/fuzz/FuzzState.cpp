@@ -21,7 +21,7 @@ namespace {
 
 using namespace fuzz;
 
-void CheckParams(const iplug::IPlugVST3& plugin)
+void CheckParams(const iplug::IPlugBase& plugin)
 {
     for (int i = 0; i < plugin.NParams(); ++i) {
         const iplug::IParam* param = plugin.GetParam(i);
@@ -33,7 +33,7 @@ void CheckParams(const iplug::IPlugVST3& plugin)
     }
 }
 
-std::vector<uint8_t> Saved(const iplug::IPlugVST3& plugin)
+std::vector<uint8_t> Saved(const iplug::IPlugBase& plugin)
 {
     iplug::IByteChunk chunk;
     plugin.SerializeParams(chunk);

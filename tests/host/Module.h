@@ -46,18 +46,9 @@ inline constexpr Steinberg::Uid kSpectrineClassId = Steinberg::makeUid(0xF2AEE70
 
 } // namespace TestHost
 
-// Where the build defines the module, a module that does not load is a
-// failure; only a tree without a module target skips.
-#if SPECTRINE_VST3_MODULE_BUILT
+// The build always defines the module: one that does not load is a failure.
 #define REQUIRE_MODULE()                                                                         \
     do {                                                                                         \
         if (!::TestHost::Module::instance().loaded())                                            \
             FAIL() << "module does not load: " << ::TestHost::Module::instance().error();         \
     } while (false)
-#else
-#define REQUIRE_MODULE()                                                                         \
-    do {                                                                                         \
-        if (!::TestHost::Module::instance().loaded())                                            \
-            GTEST_SKIP() << "module not built: " << ::TestHost::Module::instance().error();       \
-    } while (false)
-#endif

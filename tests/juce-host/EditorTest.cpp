@@ -125,25 +125,48 @@ std::string SemitoneName(int s)
     return std::string(names[s % 12]) + std::to_string(s / 12 + 1);
 }
 
-TEST(Editor, OpensDrawsWhilePlayingClosesReopens)
-{
-    std::string displayError;
-    ASSERT_TRUE(JuceHost::EnsureDisplay(displayError)) << "no virtual display: " << displayError;
-    juce::String error;
-    const auto description = JuceHost::ScanOne(error);
-    ASSERT_NE(description, nullptr) << error;
-    auto instance = JuceHost::Create(*description, kRate, kBlock);
-    ASSERT_NE(instance.plugin, nullptr) << instance.error;
-    auto& plugin = *instance.plugin;
-    ASSERT_TRUE(JuceHost::SetLayout(plugin, 2));
-    plugin.prepareToPlay(kRate, kBlock);
-    JuceHost::PumpMessages(100);
-
-    if (!plugin.hasEditor()) {
-        plugin.releaseResources();
-        GTEST_SKIP() << "waiting for the editor: the plug-in's IEditController::createView(\"editor\") "
-                        "returns no view, so there is no window to open";
+// One instance in the host on its virtual display, the editor offered;
+// Prepare() lays out two channels and prepares it as for playback. The
+// instance is released and destroyed at the end whatever the test did.
+class Editor : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string displayError;
+        ASSERT_TRUE(JuceHost::EnsureDisplay(displayError)) << "no virtual display: " << displayError;
+        juce::String error;
+        const auto description = JuceHost::ScanOne(error);
+        ASSERT_NE(description, nullptr) << error;
+        instance = JuceHost::Create(*description, kRate, kBlock);
+        ASSERT_NE(instance.plugin, nullptr) << instance.error;
     }
+    void TearDown() override { Destroy(); }
+
+    juce::AudioPluginInstance& Plugin() { return *instance.plugin; }
+    void Prepare()
+    {
+        ASSERT_TRUE(JuceHost::SetLayout(Plugin(), 2));
+        Plugin().prepareToPlay(kRate, kBlock);
+        prepared = true;
+        JuceHost::PumpMessages(100);
+    }
+    void Destroy()
+    {
+        if (instance.plugin != nullptr && prepared)
+            instance.plugin->releaseResources();
+        prepared = false;
+        instance.plugin.reset();
+    }
+
+    JuceHost::Instance instance;
+    bool prepared = false;
+};
+
+TEST_F(Editor, OpensDrawsWhilePlayingClosesReopens)
+{
+    Prepare();
+    auto& plugin = Plugin();
+    ASSERT_TRUE(JuceHost::EditorOffered(plugin));
 
     AssertionLog::Instance().Clear();
     SinePlayer player(plugin);
@@ -172,8 +195,7 @@ TEST(Editor, OpensDrawsWhilePlayingClosesReopens)
     std::printf("sine blocks played: %ld, changed by the plug-in: %ld\n", player.Blocks(), player.ChangedBlocks());
     EXPECT_GT(player.Blocks(), 0);
     EXPECT_EQ(player.ChangedBlocks(), 0);
-    plugin.releaseResources();
-    instance.plugin.reset();
+    Destroy();
 
     // The handler calls from the idle thread are HostThread's finding;
     // anything else JUCE objects to while the editor runs fails here.
@@ -188,19 +210,10 @@ TEST(Editor, OpensDrawsWhilePlayingClosesReopens)
 
 // The host asks for sizes beyond the limits and in between; the view's
 // size constraint decides what the window becomes.
-TEST(Editor, SizeConstraintsAsTheHostSeesThem)
+TEST_F(Editor, SizeConstraintsAsTheHostSeesThem)
 {
-    std::string displayError;
-    ASSERT_TRUE(JuceHost::EnsureDisplay(displayError)) << "no virtual display: " << displayError;
-    juce::String error;
-    const auto description = JuceHost::ScanOne(error);
-    ASSERT_NE(description, nullptr) << error;
-    auto instance = JuceHost::Create(*description, kRate, kBlock);
-    ASSERT_NE(instance.plugin, nullptr) << instance.error;
-    auto& plugin = *instance.plugin;
-    if (!plugin.hasEditor())
-        GTEST_SKIP() << "waiting for the editor: the plug-in's IEditController::createView(\"editor\") "
-                        "returns no view, so there is no window to size";
+    auto& plugin = Plugin();
+    ASSERT_TRUE(JuceHost::EditorOffered(plugin));
 
     Opened o = Open(plugin);
     ASSERT_NE(o.editor, nullptr);
@@ -233,24 +246,11 @@ namespace {
 // The analysis as the host's window shows it: a -6 dBFS 440 Hz sine lights
 // the A4 bar and, with the default range (-50 to 10 dB), nothing outside
 // the fourth octave.
-TEST(Editor, ShowsLitBarsAroundA4)
+TEST_F(Editor, ShowsLitBarsAroundA4)
 {
-    std::string displayError;
-    ASSERT_TRUE(JuceHost::EnsureDisplay(displayError)) << "no virtual display: " << displayError;
-    juce::String error;
-    const auto description = JuceHost::ScanOne(error);
-    ASSERT_NE(description, nullptr) << error;
-    auto instance = JuceHost::Create(*description, kRate, kBlock);
-    ASSERT_NE(instance.plugin, nullptr) << instance.error;
-    auto& plugin = *instance.plugin;
-    ASSERT_TRUE(JuceHost::SetLayout(plugin, 2));
-    plugin.prepareToPlay(kRate, kBlock);
-    JuceHost::PumpMessages(100);
-    if (!plugin.hasEditor()) {
-        plugin.releaseResources();
-        GTEST_SKIP() << "waiting for the editor: the plug-in's IEditController::createView(\"editor\") "
-                        "returns no view, so there is no display to read";
-    }
+    Prepare();
+    auto& plugin = Plugin();
+    ASSERT_TRUE(JuceHost::EditorOffered(plugin));
 
     SinePlayer player(plugin);
     player.Start();
@@ -262,7 +262,7 @@ TEST(Editor, ShowsLitBarsAroundA4)
     const juce::Point<int> origin = o.window->getLocalPoint(o.editor, juce::Point<int>());
     Close(o);
     player.Stop();
-    plugin.releaseResources();
+    Destroy();
     ASSERT_TRUE(image.isValid());
 
     const Bars bars = ReadBars(image, origin);
@@ -283,24 +283,11 @@ TEST(Editor, ShowsLitBarsAroundA4)
 // Open and close in quick turns while the audio plays, as a user clicking
 // the host's editor button does: each view is attached, drawn a little and
 // removed before it settles.
-TEST(Editor, QuickOpenCloseCycles)
+TEST_F(Editor, QuickOpenCloseCycles)
 {
-    std::string displayError;
-    ASSERT_TRUE(JuceHost::EnsureDisplay(displayError)) << "no virtual display: " << displayError;
-    juce::String error;
-    const auto description = JuceHost::ScanOne(error);
-    ASSERT_NE(description, nullptr) << error;
-    auto instance = JuceHost::Create(*description, kRate, kBlock);
-    ASSERT_NE(instance.plugin, nullptr) << instance.error;
-    auto& plugin = *instance.plugin;
-    ASSERT_TRUE(JuceHost::SetLayout(plugin, 2));
-    plugin.prepareToPlay(kRate, kBlock);
-    JuceHost::PumpMessages(100);
-    if (!plugin.hasEditor()) {
-        plugin.releaseResources();
-        GTEST_SKIP() << "waiting for the editor: the plug-in's IEditController::createView(\"editor\") "
-                        "returns no view";
-    }
+    Prepare();
+    auto& plugin = Plugin();
+    ASSERT_TRUE(JuceHost::EditorOffered(plugin));
     AssertionLog::Instance().Clear();
     SinePlayer player(plugin);
     player.Start();
@@ -313,8 +300,7 @@ TEST(Editor, QuickOpenCloseCycles)
     }
     player.Stop();
     EXPECT_EQ(player.ChangedBlocks(), 0);
-    plugin.releaseResources();
-    instance.plugin.reset();
+    Destroy();
     int unexpected = 0;
     for (const auto& a : AssertionLog::Instance().Entries())
         unexpected += JuceHost::IsKnownRestartAssertion(a) ? 0 : 1;

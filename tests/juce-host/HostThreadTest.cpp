@@ -164,9 +164,7 @@ TEST_F(HostThread, HandlerCallsWithTheEditorOpen)
     plugin.prepareToPlay(48000.0, 512);
     ProcessBlocks(plugin, 2, 4);
     JuceHost::PumpMessages(150);
-    if (!plugin.hasEditor())
-        GTEST_SKIP() << "waiting for the editor: the plug-in's IEditController::createView(\"editor\") "
-                        "returns no view";
+    ASSERT_TRUE(JuceHost::EditorOffered(plugin));
     JuceHost::Opened editor = JuceHost::Open(plugin);
     ASSERT_NE(editor.editor, nullptr);
     JuceHost::PumpMessages(300);

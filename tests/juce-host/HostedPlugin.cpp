@@ -61,6 +61,16 @@ void PumpMessages(int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
 }
 
+::testing::AssertionResult EditorOffered(juce::AudioPluginInstance& plugin)
+{
+    for (int turn = 0; turn < 50 && !plugin.hasEditor(); ++turn)
+        PumpMessages(10);
+    if (plugin.hasEditor())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no editor after 500 ms of the message loop: the plug-in's "
+                                            "IEditController::createView(\"editor\") returns no view";
+}
+
 juce::AudioProcessorParameter* FindParameter(juce::AudioPluginInstance& plugin, const juce::String& name)
 {
     for (auto* parameter : plugin.getParameters())

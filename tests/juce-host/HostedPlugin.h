@@ -2,6 +2,8 @@
 
 #include "tests/juce-host/JuceHeaders.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +38,10 @@ bool SetLayout(juce::AudioPluginInstance& plugin, int channels);
 // Runs the message loop for the given time: deferred host work (restarts,
 // parameter dispatch, window events) happens here.
 void PumpMessages(int milliseconds);
+
+// Whether the plug-in offers its editor, waiting at most 500 ms of the
+// message loop for it: the message says what is missing when it does not.
+::testing::AssertionResult EditorOffered(juce::AudioPluginInstance& plugin);
 
 juce::AudioProcessorParameter* FindParameter(juce::AudioPluginInstance& plugin, const juce::String& name);
 

@@ -9,7 +9,7 @@
 #include "platform/vst3/PluginRegistration.h"
 #include "platform/vst3/abi/IAudioProcessor.h"
 #include "platform/vst3/abi/IComponent.h"
-#include "plugin/MeterPacket.h"
+#include "protocol/MeterPacket.h"
 #include "plugin/Spectrine.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "plugin/MeterPacket.h"
+#include "protocol/MeterPacket.h"
 #include "plugin/PacketQueue.h"
 
 #include <gtest/gtest.h>
@@ -33,9 +33,11 @@ TEST(PacketQueue, ProducerAndConsumerOnTwoThreadsSeeWholePacketsInOrder) {
     // the position stores, never raced.
     PacketQueue<OctavePacket> queue;
     constexpr int total = 200000;
-    std::thread producer([&] {
+    // A failed assertion below leaves the test through the thread's
+    // destructor, which stops and joins it.
+    std::jthread producer([&](std::stop_token stop) {
         OctavePacket p;
-        for (int i = 0; i < total;) {
+        for (int i = 0; i < total && !stop.stop_requested();) {
             for (double& v : p.values) v = i;
             if (queue.push(p)) ++i;
             else std::this_thread::yield();

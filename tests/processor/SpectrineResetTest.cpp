@@ -19,16 +19,20 @@ TEST(Reset, IntervalsForEveryRateAndBlockSizeAHostCanAskFor)
     struct Case {
         double rate;
         int block;
-        int64_t octaveInterval; // 512 / baseRate x 1000, truncated
-        double baseRate;
+        int64_t octaveInterval; // 512 samples of ring 0 in ms, truncated, 1 to 1000
+        double baseRate;        // true rate of ring 0
     };
-    // Every rate falls into the 44100 or 48000 family, so the hop period is
-    // 11.61 or 10.67 ms even for absurd rates; blocks beyond 65536 are capped
-    // by the framework.
+    // Ring 0 runs at the host rate after the initial stages, so the hop
+    // period is 512 of its samples: 11.61 and 10.67 ms for the families,
+    // 16 ms at 32 kHz, 64 ms at 8 kHz; a rate that is hardly one waits the
+    // longest interval; blocks beyond 65536 are capped by the framework.
     const Case cases[] = {
-        {44100, 512, 11, 44100}, {48000, 480, 10, 48000}, {96000, 1, 10, 48000},
-        {88200, 65536, 11, 44100}, {1, 64, 11, 44100}, {768000, 4096, 10, 48000},
-        {32000, 100, 11, 44100}, {4.0e9, 1000000, 11, 44100},
+        {44100, 512, 11, 44100},   {48000, 480, 10, 48000},    {96000, 1, 10, 48000},
+        {88200, 65536, 11, 44100}, {768000, 4096, 10, 48000},  {176400, 512, 11, 44100},
+        {384000, 512, 10, 48000},  {8000, 64, 64, 8000},       {11025, 512, 46, 11025},
+        {16000, 512, 32, 16000},   {22050, 512, 23, 22050},    {24000, 512, 21, 24000},
+        {32000, 100, 16, 32000},   {50000, 512, 10, 50000},    {64000, 512, 8, 64000},
+        {100000, 512, 10, 50000},  {1, 64, 1000, 1},           {4.0e9, 1000000, 7, 2147483647.0 / 32768},
     };
     Spectrine s;
     for (const Case& c : cases) {

@@ -4,7 +4,7 @@
 // a bounded wait, and a sine source for the analysed channel.
 
 #include "platform/framework/IControlMessageReceiver.h"
-#include "plugin/MeterPacket.h"
+#include "protocol/MeterPacket.h"
 #include "plugin/Spectrine.h"
 
 #include <gtest/gtest.h>

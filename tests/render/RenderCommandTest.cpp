@@ -56,7 +56,7 @@ void CheckSine(const SineCase& c, const fs::path& dir)
 
     const Table t = ReadTable(dir / "t.csv");
     ASSERT_EQ(t.rows.size(), 150u) << "one row per 20 ms of 3 s";
-    ASSERT_EQ(t.header.size(), 1u + 108 + 12 + 9);
+    ASSERT_EQ(t.header.size(), 1u + 108 + 12 + 9 + 3) << "time, magnitudes, profile, means, chord, key, tuning";
 
     // After the first second A4's octave has analysed whole frames of the
     // tone. Tolerance: 4.2342 is rounded to 5e-5; at 44.1, 48 and 96 kHz and
@@ -160,6 +160,70 @@ TEST(RenderCommand, AwkwardBlockSizesAndAHigherRateGiveTheSameAnalysis)
     }
 }
 
+// Each bar means its note at any rate: tones at the centres of a low, a
+// middle and a high bin light exactly those bars at the full 4.2342 A, and
+// the notes the rate cannot carry stay exactly 0, as the message says.
+TEST(RenderCommand, UnusualRatesShowEveryNoteInItsOwnBarAndNameTheDarkOnes)
+{
+    const fs::path dir = ScratchFolder();
+    const struct {
+        int rate;
+        const char* dark;  // "" when every note is analysed
+    } cases[] = {{32000, "C9 to B9"}, {22050, "C9 to B9"}, {50000, ""}};
+    // A2, A4 and F#8 at A = 440 Hz: bin 9 of octaves 7 and 5, bin 6 of octave 1.
+    const double tones[] = {110.0, 440.0, 440.0 * std::pow(2.0, 45.0 / 12.0)};
+    const char* const lit[] = {"A2", "A4", "F#8"};
+    constexpr double kEach = kAmplitude / 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz");
+        WriteAudio(dir / "tones.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, c.rate, 1, 3 * int64_t(c.rate),
+                   [&](int, int64_t n) {
+                       double x = 0;
+                       for (const double hz : tones)
+                           x += Sine(kEach, hz, c.rate, n);
+                       return x;
+                   });
+        const RunResult r = RunRender({"tones.wav", "--csv", "t.csv", "-o", "p.png"}, dir);
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        const std::string expected = *c.dark == '\0' ? std::string()
+                                                     : "spectrine-render: at " + std::to_string(c.rate) +
+                                                           " Hz these notes lie beyond what the rate can carry "
+                                                           "and stay dark: " +
+                                                           c.dark + "\n";
+        EXPECT_EQ(r.err, expected);
+
+        const Table t = ReadTable(dir / "t.csv");
+        for (const char* note : lit) {
+            const size_t column = t.column.at(note);
+            double low = INFINITY, high = -INFINITY;
+            for (const auto& row : t.rows)
+                if (row[0] >= 1.5) {
+                    low = std::min(low, row[column] / kEach);
+                    high = std::max(high, row[column] / kEach);
+                }
+            EXPECT_NEAR(low, kBinGain, 1e-4) << note;
+            EXPECT_NEAR(high, kBinGain, 1e-4) << note;
+        }
+        // Dark notes are 0 in every row. The other bars are compared once
+        // the onset has left even octave 8's frame (about 3 s at 172 Hz).
+        double largestOther = 0;
+        for (const auto& row : t.rows) {
+            largestOther = 0;
+            for (int o = 0; o < 9; ++o)
+                for (const char* name : kNotes) {
+                    const std::string note = std::string(name) + std::to_string(9 - o);
+                    const double v = row[t.column.at(note)];
+                    if (*c.dark != '\0' && o == 0) {
+                        EXPECT_EQ(v, 0.0) << note;
+                    }
+                    if (note != lit[0] && note != lit[1] && note != lit[2])
+                        largestOther = std::max(largestOther, v / kEach);
+                }
+        }
+        EXPECT_LT(largestOther, 0.005) << "in the last row";
+    }
+}
+
 struct BadCase {
     const char* what;
     std::vector<std::string> args;
@@ -207,6 +271,12 @@ TEST(RenderCommand, BadInputFailsWithOneLineAndWritesNothing)
         {"picture folder missing", {"mono.wav", "-o", "nowhere/p.png"}, "nowhere/p.png"},
         {"picture path a folder", {"mono.wav", "-o", "out"}, "directory"},
         {"table folder missing", {"mono.wav", "--csv", "nowhere/t.csv"}, "nowhere/t.csv"},
+        {"lab folder missing", {"mono.wav", "--lab", "nowhere/c.lab"}, "nowhere/c.lab"},
+        {"report folder missing", {"mono.wav", "--report", "nowhere/r.json"}, "nowhere/r.json"},
+        {"lab over the input", {"mono.wav", "--lab", "mono.wav"}, "overwrite"},
+        {"report over the table", {"mono.wav", "--report", "out/t.csv"}, "overwrite"},
+        {"lab and report one file", {"mono.wav", "--report", "out/c.lab"}, "overwrite"},
+        {"lab without a path", {"mono.wav", "--lab"}, "--lab"},
         {"frames folder cannot be made", {"mono.wav", "--frames", "nowhere/frames"}, "--frames"},
         {"picture over the input", {"mono.wav", "-o", "mono.wav"}, "overwrite"},
         {"table over the input", {"mono.wav", "--csv", "mono.wav"}, "overwrite"},
@@ -220,7 +290,8 @@ TEST(RenderCommand, BadInputFailsWithOneLineAndWritesNothing)
         fs::create_directory(dir / "out");
         // The picture, table and frames would all go into out/ unless the
         // case names its own; a case's own path comes later and wins.
-        std::vector<std::string> args = {"-o", "out/p.png", "--csv", "out/t.csv"};
+        std::vector<std::string> args = {"-o", "out/p.png", "--csv", "out/t.csv", "--lab", "out/c.lab",
+                                         "--report", "out/r.json"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const RunResult r = RunRender(args, dir);
         EXPECT_EQ(r.exitStatus, 2);

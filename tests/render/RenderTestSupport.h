@@ -14,7 +14,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <functional>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <pty.h>
@@ -168,10 +170,12 @@ inline double Sine(double amplitude, double hz, int rate, int64_t frame)
     return amplitude * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(frame) / rate);
 }
 
-// The table: its header and its rows of numbers.
+// The table: its header and its rows, as numbers (NaN for a cell that is
+// none: a chord, a key, an empty cell) and as the texts they were.
 struct Table {
     std::vector<std::string> header;
     std::vector<std::vector<double>> rows;
+    std::vector<std::vector<std::string>> texts;
     std::map<std::string, size_t> column;
 };
 
@@ -184,16 +188,27 @@ inline Table ReadTable(const fs::path& path)
         std::stringstream cells(line);
         std::string cell;
         std::vector<double> row;
+        std::vector<std::string> texts;
         while (std::getline(cells, cell, ',')) {
             if (first) {
                 t.column[cell] = t.header.size();
                 t.header.push_back(cell);
             } else {
-                row.push_back(std::stod(cell));
+                char* end = nullptr;
+                const double v = std::strtod(cell.c_str(), &end);
+                row.push_back(!cell.empty() && *end == '\0' ? v : std::numeric_limits<double>::quiet_NaN());
+                texts.push_back(cell);
             }
         }
-        if (!first)
+        // A row ending in an empty cell has one more column than getline saw.
+        if (!first && line.ends_with(',')) {
+            row.push_back(std::numeric_limits<double>::quiet_NaN());
+            texts.push_back("");
+        }
+        if (!first) {
             t.rows.push_back(std::move(row));
+            t.texts.push_back(std::move(texts));
+        }
     }
     return t;
 }

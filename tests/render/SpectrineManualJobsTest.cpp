@@ -2,7 +2,7 @@
 // thread, the intervals are those the threads would get, and each job run on
 // the test's thread produces the packets its worker would.
 #include "platform/framework/IControlMessageReceiver.h"
-#include "plugin/MeterPacket.h"
+#include "protocol/MeterPacket.h"
 #include "plugin/Spectrine.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +87,7 @@ TEST(SpectrineManualJobs, DisabledWorkersStayStillAndJobsRunOnTheCallersThread)
     p->RunWorkerJob(Spectrine::kWorkerCount);
     EXPECT_GT(p->binMagnitudes[5][9].load(), 1.0);
     p->OnIdle();
-    ASSERT_EQ(collector.sent.size(), 3u);
+    ASSERT_EQ(collector.sent.size(), 4u);
     EXPECT_EQ(collector.sent[0].ctrlTag, cqtDisplayTag);
     EXPECT_EQ(collector.sent[0].values[0], 5.0);
     EXPECT_EQ(collector.sent[0].values[4 + 9], p->binMagnitudes[5][9].load());
@@ -95,6 +95,10 @@ TEST(SpectrineManualJobs, DisabledWorkersStayStillAndJobsRunOnTheCallersThread)
     EXPECT_NEAR(collector.sent[1].values[9], 1.0, 1e-12) << "A is the profile's peak";
     EXPECT_EQ(collector.sent[2].ctrlTag, octaveMagnitudesTag);
     EXPECT_GT(collector.sent[2].values[5], 0.0);
+    // The pitch-class job's second packet: the estimates, one note sounding.
+    EXPECT_EQ(collector.sent[3].ctrlTag, estimatesTag);
+    EXPECT_EQ(collector.sent[3].values.size(), static_cast<size_t>(EstimatePacket::valueCount));
+    EXPECT_EQ(collector.sent[3].values[2], -1.0) << "one note is no chord";
     p->DetachControlMessageReceiver(&collector);
 }
 

@@ -65,7 +65,7 @@ void ExpectWellFormed(const std::vector<Message>& messages, Seen& seen)
 {
     for (const Message& m : messages) {
         ++seen.packets;
-        ASSERT_TRUE(m.ctrlTag >= 0 && m.ctrlTag <= 2) << m.ctrlTag;
+        ASSERT_TRUE(m.ctrlTag >= 0 && m.ctrlTag <= 3) << m.ctrlTag;
         if (m.ctrlTag == cqtDisplayTag) {
             const auto p = m.As<OctavePacket>();
             EXPECT_TRUE(p.values[0] >= 0 && p.values[0] <= 8) << p.values[0];
@@ -77,10 +77,20 @@ void ExpectWellFormed(const std::vector<Message>& messages, Seen& seen)
             const auto p = m.As<PitchClassPacket>();
             for (double v : p.values)
                 EXPECT_TRUE(std::isfinite(v) && std::fabs(v) <= 1.0 + 1e-12) << v;
-        } else {
+        } else if (m.ctrlTag == octaveMagnitudesTag) {
             const auto p = m.As<OctaveMeanPacket>();
             for (double v : p.values)
                 EXPECT_TRUE(std::isfinite(v) && v >= 0.0) << v;
+        } else {
+            // The estimates: finite summary values in their ranges; the
+            // cents finite within a semitone's reach, or NaN (not measured).
+            const auto p = m.As<EstimatePacket>();
+            for (int k = 0; k < estimateCentsOffset; ++k)
+                EXPECT_TRUE(std::isfinite(p.values[k])) << k << " " << p.values[k];
+            EXPECT_TRUE(p.values[0] == 0.0 || (p.values[0] >= 415.0 && p.values[0] <= 465.0)) << p.values[0];
+            EXPECT_TRUE(p.values[7] >= 0.0 && p.values[7] <= 1.0) << p.values[7];
+            for (int k = estimateCentsOffset; k < EstimatePacket::valueCount; ++k)
+                EXPECT_TRUE(std::isnan(p.values[k]) || std::fabs(p.values[k]) <= 60.0) << k << " " << p.values[k];
         }
     }
 }
@@ -102,7 +112,7 @@ TEST_P(HostileSetup, PassesThroughAndAnalysesOrStaysQuiet)
     s.SetActive(true);
     EXPECT_LE(ThreadCount(), threadsBefore + 11);
 
-    const int block = std::min(std::max(h.block, 1), iplug::IPlugVST3::kMaxBlockSize);
+    const int block = std::min(std::max(h.block, 1), iplug::IPlugBase::kMaxBlockSize);
     const int longest = 2 * block;
     Blocks blocks(longest);
     Sine left{440.0, h.rate}, right{1000.0, h.rate};

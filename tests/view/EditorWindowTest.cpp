@@ -2,20 +2,22 @@
 // drives it: a parent window of the test's own, a run loop of its own on the
 // test's thread (the host's user-interface thread), the instance made by the
 // module's factory. A 440 Hz sine is processed and the analysis feeds the
-// displays through the idle callback, now on the run loop; a build whose
-// processor sends no packets gets a C major chord's packets from the test
-// instead, sent through the framework's control messages on that thread.
+// displays through the idle callback, now on the run loop: a processor that
+// sends no packets fails it.
 #include "platform/framework/IControlMessageReceiver.h"
-#include "platform/framework/IPlugVST3.h"
+#include "platform/framework/IPlugBase.h"
+#include "platform/graphics/FrameImage.h"
 #include "platform/graphics/IEditOverlayControl.h"
 #include "platform/graphics/IGraphics.h"
 #include "platform/graphics/RasterBackend.h"
 #include "platform/graphics/XlibWindow.h"
+#include "platform/graphics/XlibPresenter.h"
 #include "platform/vst3/PlugView.h"
 #include "platform/vst3/PluginInstance.h"
 #include "platform/vst3/abi/IPlugViewContentScaleSupport.h"
-#include "plugin/MeterPacket.h"
+#include "protocol/MeterPacket.h"
 #include "tests/view/ViewHost.h"
+#include "tests/view/WindowPicture.h"
 #include "tests/view/Xvfb.h"
 
 #include <gtest/gtest.h>
@@ -68,91 +70,6 @@ int SocketCount()
     }
     closedir(dir);
     return count;
-}
-
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> rgb; // 0xRRGGBB
-
-    uint32_t At(int x, int y) const { return rgb[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
-    bool WritePng(const std::string& path) const
-    {
-        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-        unsigned char* data = cairo_image_surface_get_data(s);
-        const int stride = cairo_image_surface_get_stride(s);
-        for (int y = 0; y < height; ++y)
-            std::memcpy(data + static_cast<size_t>(y) * static_cast<size_t>(stride),
-                        rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(width), 4u * static_cast<size_t>(width));
-        cairo_surface_mark_dirty(s);
-        const bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
-        cairo_surface_destroy(s);
-        return ok;
-    }
-};
-
-struct Difference {
-    int largest = 0;     // largest difference of one channel, 0..255
-    long over = 0;       // pixels with a channel off by more than the tolerance
-};
-
-// Where the pictures differ, for a person to look at when a comparison fails.
-void WriteDifference(const Picture& window, const Picture& raster, const std::string& name)
-{
-    const std::string base = std::string(SPECTRINE_VIEW_ARTEFACT_DIR) + "/" + name;
-    window.WritePng(base + "-window.png");
-    raster.WritePng(base + "-raster.png");
-    Picture diff = window;
-    for (size_t i = 0; i < diff.rgb.size() && i < raster.rgb.size(); ++i)
-        diff.rgb[i] = window.rgb[i] == raster.rgb[i] ? 0 : 0xffffff;
-    diff.WritePng(base + "-difference.png");
-}
-
-Difference Compare(const Picture& a, const Picture& b, int tolerance)
-{
-    Difference d;
-    for (size_t i = 0; i < a.rgb.size() && i < b.rgb.size(); ++i) {
-        int worst = 0;
-        for (int shift : {0, 8, 16})
-            worst = std::max(worst, std::abs(int((a.rgb[i] >> shift) & 0xff) - int((b.rgb[i] >> shift) & 0xff)));
-        d.largest = std::max(d.largest, worst);
-        if (worst > tolerance)
-            ++d.over;
-    }
-    return d;
-}
-
-// Octave packets, a pitch-class profile and octave means of a C major chord
-// in octaves 3 and 4, as the processor would send them.
-void SendChord(iplug::IPlugVST3& plugin)
-{
-    std::array<double, 9> means{};
-    for (int o = 0; o < 9; ++o) {
-        OctavePacket p;
-        p.controlTag = cqtDisplayTag;
-        p.values[0] = o;
-        p.values[1] = -50;
-        p.values[2] = 10;
-        p.values[3] = 440;
-        double sum = 0;
-        for (int j = 0; j < 12; ++j) {
-            const bool lit = (o == 3 || o == 4) && (j == 0 || j == 4 || j == 7);
-            p.values[4 + j] = lit ? 1.0 : 1e-4;
-            sum += p.values[4 + j];
-        }
-        means[static_cast<size_t>(o)] = sum * 0.08333333333333333;
-        plugin.SendControlMsgFromDelegate(cqtDisplayTag, 0, sizeof p, &p);
-    }
-    PitchClassPacket classes;
-    classes.controlTag = noteDistributionTag;
-    for (int k = 0; k < 12; ++k)
-        classes.values[k] = (k == 0 || k == 4 || k == 7) ? 1.0 : -1.0 / 3.0;
-    plugin.SendControlMsgFromDelegate(noteDistributionTag, 0, sizeof classes, &classes);
-    OctaveMeanPacket octaveMeans;
-    octaveMeans.controlTag = octaveMagnitudesTag;
-    for (int o = 0; o < 9; ++o)
-        octaveMeans.values[o] = means[static_cast<size_t>(o)];
-    plugin.SendControlMsgFromDelegate(octaveMagnitudesTag, 0, sizeof octaveMeans, &octaveMeans);
 }
 
 class EditorWindow : public testing::Test {
@@ -260,40 +177,11 @@ protected:
     {
         plug->Window()->Redraw(true);
         plug->Window()->Sync();
-        Picture p;
-        Geometry(plug->WindowId(), p.width, p.height);
-        XImage* image = XGetImage(display, plug->WindowId(), 0, 0, static_cast<unsigned>(p.width),
-                                  static_cast<unsigned>(p.height), AllPlanes, ZPixmap);
-        if (image == nullptr)
-            return {};
-        p.rgb.resize(static_cast<size_t>(p.width) * static_cast<size_t>(p.height));
-        for (int y = 0; y < p.height; ++y)
-            for (int x = 0; x < p.width; ++x)
-                p.rgb[static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)] =
-                    static_cast<uint32_t>(XGetPixel(image, x, y) & 0xffffff);
-        XDestroyImage(image);
-        return p;
+        return ReadWindow(display, plug->WindowId());
     }
 
     // The raster back end's picture of the view's context in its present state.
-    Picture Raster()
-    {
-        IGraphics* g = plug->Graphics();
-        auto* saved = g->GetBackend();
-        RasterBackend raster;
-        g->SetBackend(&raster);
-        g->Draw(false);
-        g->SetBackend(saved);
-        Picture p;
-        p.width = raster.Width();
-        p.height = raster.Height();
-        for (int y = 0; y < p.height; ++y)
-            for (int x = 0; x < p.width; ++x) {
-                const auto c = raster.GetPixel(x, y);
-                p.rgb.push_back(uint32_t(c.R) << 16 | uint32_t(c.G) << 8 | uint32_t(c.B));
-            }
-        return p;
-    }
+    Picture Raster() { return RasterPicture(*plug->Graphics()); }
 
     // Events as the server would deliver them to the view's window, at
     // window pixels.
@@ -367,39 +255,22 @@ protected:
     RunLoop runLoop;
     Frame frame{&runLoop};
     std::unique_ptr<Instance> instance;
-    iplug::IPlugVST3* plugin = nullptr;
+    iplug::IPlugBase* plugin = nullptr;
     IPlugView* view = nullptr;
     PlugView* plug = nullptr;
     int baselineSockets = 0;
 };
 
-// How close the window must be to the raster picture, per colour channel.
-// Both are Cairo drawing the same frame at the same scale; the raster back
-// end computes each edge pixel's coverage exactly (Cairo's own scan
-// converter, 256 levels) while the window's pixmap is drawn by the server
-// (XRender), whose trapezoid rasteriser samples coverage on a 4-bit grid:
-// 16 steps per pixel. An edge pixel may so be off by up to one step of the
-// largest contrast drawn, 255 / 16 = 15.9 levels. Text agrees exactly at
-// scales 1 and 2; at fractional scales the server's glyph path rounds a
-// string's glyph origins to whole pixels at another point than the image
-// path, which moves a few antialiased glyph edges by one pixel. Measured
-// under Xvfb: edges at most 15 off; beyond that 0 pixels at scales 1 and 2
-// and 8 of 151,250 (0.005 %) at scale 0.5. So: 16 levels, and at most one
-// pixel in 10,000 beyond them.
-constexpr int kPixelTolerance = 16;
-
-bool Matches(const Difference& d, const Picture& p)
-{
-    return d.over <= static_cast<long>(p.rgb.size() / 10000);
-}
+// The window shows the image the view drew on our side, and that is drawn
+// exactly as the raster back end draws: the two agree to the last bit.
+bool Matches(const Difference& d) { return d.differing == 0; }
 
 TEST_F(EditorWindow, DrawsWhatTheRasterBackEndDrawsAndHandsTheIdleCallbackOver)
 {
     EXPECT_FALSE(Glue().EditorHoldsIdle());
     EXPECT_TRUE(Glue().IdleThreadRunning());
     // Asked before the editor opens: the probe takes the receiver's place.
-    const bool live = ProcessorSendsPackets();
-    RecordProperty("packets_from", live ? "processor" : "synthetic chord");
+    ASSERT_TRUE(ProcessorSendsPackets()) << "the processor made no packets in 2 s of audio";
     const auto before = Children();
     Attach();
     EXPECT_EQ(Children().size(), before.size() + 1);
@@ -410,14 +281,8 @@ TEST_F(EditorWindow, DrawsWhatTheRasterBackEndDrawsAndHandsTheIdleCallbackOver)
     EXPECT_TRUE(Glue().EditorHoldsIdle());
     EXPECT_FALSE(Glue().IdleThreadRunning());
 
-    // About a second of audio, between turns of the loop. Where the
-    // processor makes no packets of its own (an analysis-less build), the
-    // test sends a chord's packets in their place.
-    runLoop.PumpFor(std::chrono::milliseconds(1000), [&] {
-        instance->Feed(0.012);
-        if (!live)
-            SendChord(*plugin);
-    });
+    // About a second of audio, between turns of the loop.
+    runLoop.PumpFor(std::chrono::milliseconds(1000), [&] { instance->Feed(0.012); });
     EXPECT_GT(runLoop.TimerCalls(), 0);
 
     const Picture window = Capture();
@@ -426,23 +291,20 @@ TEST_F(EditorWindow, DrawsWhatTheRasterBackEndDrawsAndHandsTheIdleCallbackOver)
     ASSERT_EQ(window.height, 550);
     ASSERT_EQ(raster.width, 1100);
     ASSERT_EQ(raster.height, 550);
-    const Difference d = Compare(window, raster, kPixelTolerance);
-    EXPECT_TRUE(Matches(d, window)) << d.over << " pixels off, largest difference " << d.largest;
-    if (d.over != 0)
+    const Difference d = Compare(window, raster);
+    EXPECT_TRUE(Matches(d)) << d.differing << " pixels differ, largest difference " << d.largest;
+    if (d.differing != 0)
         WriteDifference(window, raster, "fed");
-    RecordProperty("largest_channel_difference", d.largest);
     EXPECT_TRUE(window.WritePng(std::string(SPECTRINE_VIEW_ARTEFACT_DIR) + "/spectrine-editor-window.png"));
 
-    if (live) {
-        // The sine's bar: A4 lies in octave 5 (C4 to B4), shown in column
-        // 8 - 5 = 3 (the "A4: 440 Hz" column); its bar is lit near the foot
-        // (y 445, about -48 dB), its neighbour G#'s is not. Bar i's left edge
-        // lies at 52.8 + 7.659 i.
-        const auto barX = [](int bar) { return static_cast<int>(52.8 + (bar + 0.5) * 7.659259); };
-        const int column = 8 - 5;
-        EXPECT_NE(window.At(barX(12 * column + 9), 445), 0u) << "the 440 Hz bar is dark";
-        EXPECT_EQ(window.At(barX(12 * column + 8), 445), 0u) << "the G# bar beside it is lit";
-    }
+    // The sine's bar: A4 lies in octave 5 (C4 to B4), shown in column
+    // 8 - 5 = 3 (the "A4: 440 Hz" column); its bar is lit near the foot
+    // (y 445, about -48 dB), its neighbour G#'s is not. Bar i's left edge
+    // lies at 52.8 + 7.659 i.
+    const auto barX = [](int bar) { return static_cast<int>(52.8 + (bar + 0.5) * 7.659259); };
+    const int column = 8 - 5;
+    EXPECT_NE(window.At(barX(12 * column + 9), 445), 0u) << "the 440 Hz bar is dark";
+    EXPECT_EQ(window.At(barX(12 * column + 8), 445), 0u) << "the G# bar beside it is lit";
 
     // What was fed shows: the window differs from an editor that got nothing.
     EXPECT_EQ(view->removed(), kResultOk);
@@ -458,8 +320,8 @@ TEST_F(EditorWindow, DrawsWhatTheRasterBackEndDrawsAndHandsTheIdleCallbackOver)
     // Reopened: a new context, displays from zero.
     Attach();
     const Picture fresh = Capture();
-    EXPECT_TRUE(Matches(Compare(fresh, Raster(), kPixelTolerance), fresh));
-    EXPECT_GT(Compare(fresh, window, kPixelTolerance).over, 1000) << "the reopened editor kept the old displays";
+    EXPECT_TRUE(Matches(Compare(fresh, Raster())));
+    EXPECT_GT(Compare(fresh, window).differing, 1000) << "the reopened editor kept the old displays";
 }
 
 TEST_F(EditorWindow, FollowsOnSizeAndTheHostsContentScale)
@@ -483,11 +345,9 @@ TEST_F(EditorWindow, FollowsOnSizeAndTheHostsContentScale)
         const Picture window = Capture();
         ASSERT_EQ(window.width, w);
         const Picture raster = Raster();
-        const Difference d = Compare(window, raster, kPixelTolerance);
-        EXPECT_TRUE(Matches(d, window)) << d.over << " pixels off, largest difference " << d.largest;
-        RecordProperty("largest_channel_difference_" + std::to_string(w), d.largest);
-        RecordProperty("pixels_beyond_tolerance_" + std::to_string(w), static_cast<int>(d.over));
-        if (d.over != 0)
+        const Difference d = Compare(window, raster);
+        EXPECT_TRUE(Matches(d)) << d.differing << " pixels differ, largest difference " << d.largest;
+        if (d.differing != 0)
             WriteDifference(window, raster, "size-" + std::to_string(w));
     }
 
@@ -604,7 +464,7 @@ TEST_F(EditorWindow, TuningCaptionTakesATypedValue)
     // The caption shows it, as the raster picture of the same state does.
     Turns(3);
     const Picture edited = Capture();
-    EXPECT_TRUE(Matches(Compare(edited, Raster(), kPixelTolerance), edited));
+    EXPECT_TRUE(Matches(Compare(edited, Raster())));
 
     // Escape cancels: nothing reaches the host.
     instance->handler.Clear();
@@ -645,7 +505,7 @@ TEST_F(EditorWindow, ChannelCaptionOpensAMenuOfTheInputs)
     Turns(2);
     const Picture menu = Capture();
     EXPECT_TRUE(menu.WritePng(std::string(SPECTRINE_VIEW_ARTEFACT_DIR) + "/spectrine-editor-menu.png"));
-    EXPECT_TRUE(Matches(Compare(menu, Raster(), kPixelTolerance), menu));
+    EXPECT_TRUE(Matches(Compare(menu, Raster())));
 
     instance->handler.Clear();
     const auto item = Overlay().GetItemRECT(1);
@@ -712,8 +572,8 @@ TEST_F(EditorWindow, HostChangesRedrawTheCaptions)
               kResultOk);
     Frames();
     const Picture after = Capture();
-    EXPECT_GT(Compare(before, after, kPixelTolerance).over, 0);
-    EXPECT_TRUE(Matches(Compare(after, Raster(), kPixelTolerance), after));
+    EXPECT_GT(Compare(before, after).differing, 0);
+    EXPECT_TRUE(Matches(Compare(after, Raster())));
     // The host is not told what it told us.
     EXPECT_TRUE(instance->handler.Calls().empty());
 }
@@ -814,6 +674,161 @@ TEST_F(EditorWindow, WithoutARunLoopTheEditorRunsItsOwnThread)
     EXPECT_EQ(SocketCount(), baselineSockets);
     view->setFrame(&frame);
     EXPECT_EQ(bare.Refs(), 1);
+}
+
+} // namespace
+
+namespace {
+
+using iplug::igraphics::FrameImage;
+using iplug::igraphics::PixelRect;
+using iplug::igraphics::XlibPresenter;
+
+constexpr uint32_t kPanelColour = 0x0d073f;
+
+// Hosts that give the view a size of another shape than 2:1 (a host window
+// with a bar of its own, a docked panel): the picture at the largest scale
+// that fits, centred, and the panel's colour everywhere else. Each size is
+// checked over the whole window, after the last one was shown: nothing of
+// an earlier frame may remain.
+TEST_F(EditorWindow, SizesOfAnotherShapeShowThePictureCentredOnThePanelColour)
+{
+    Attach();
+    struct Case {
+        int width, height;
+        int pictureWidth, pictureHeight; // at the largest scale that fits
+    };
+    const Case cases[] = {
+        {1300, 966, 1300, 650},
+        {900, 700, 900, 450},
+        {2000, 600, 1200, 600},
+        {1300, 966, 1300, 650}, // back again from a wider one
+        {1100, 550, 1100, 550},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        frame.onResize(c.width, c.height);
+        ViewRect rect{0, 0, c.width, c.height};
+        ASSERT_EQ(view->onSize(&rect), kResultOk);
+        // Only the host's size change: no run-loop turn, no frame timer.
+        plug->Window()->Sync();
+        const Picture window = ReadWindow(display, plug->WindowId());
+        ASSERT_EQ(window.width, c.width);
+        ASSERT_EQ(window.height, c.height);
+        const Picture raster = Raster();
+        ASSERT_EQ(raster.width, c.pictureWidth);
+        ASSERT_EQ(raster.height, c.pictureHeight);
+        const int left = (c.width - c.pictureWidth) / 2, top = (c.height - c.pictureHeight) / 2;
+        const Difference d = Compare(window.Crop(left, top, c.pictureWidth, c.pictureHeight), raster);
+        EXPECT_EQ(d.differing, 0) << "the picture is not the raster picture at " << left << ", " << top;
+        long margin = 0, other = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                if (x >= left && x < left + c.pictureWidth && y >= top && y < top + c.pictureHeight)
+                    continue;
+                ++(window.At(x, y) == kPanelColour ? margin : other);
+            }
+        EXPECT_EQ(other, 0) << "margin pixels not of the panel colour";
+        EXPECT_EQ(margin, long(c.width) * c.height - long(c.pictureWidth) * c.pictureHeight);
+        if (d.differing != 0 || other != 0)
+            window.WritePng(std::string(SPECTRINE_VIEW_ARTEFACT_DIR) + "/size-" + std::to_string(c.width) + "x" +
+                            std::to_string(c.height) + ".png");
+        // The mouse finds the controls where the picture shows them: the
+        // Tuning caption's middle, moved by the margin.
+        const float s = plug->Graphics()->GetDrawScale();
+        SendButton(ButtonPress, left + int(817 * s), top + int(11 * s));
+        SendButton(ButtonRelease, left + int(817 * s), top + int(11 * s), Button1Mask);
+        ASSERT_TRUE(runLoop.PumpUntil([&] { return Overlay().IsOpen(); }));
+        Overlay().Cancel();
+        Turns(2);
+    }
+}
+
+// Whatever covers the window and goes, the server asks for the pixels
+// again (Expose) and the view answers from its image.
+TEST_F(EditorWindow, ExposureIsAnsweredFromTheImage)
+{
+    Attach();
+    Frames();
+    const Picture drawn = Capture();
+    // Another client scribbles over the window, then the server reports
+    // the area as exposed.
+    GC gc = XCreateGC(display, plug->WindowId(), 0, nullptr);
+    XSetForeground(display, gc, 0xff00ff);
+    XFillRectangle(display, plug->WindowId(), gc, 100, 100, 600, 300);
+    XFreeGC(display, gc);
+    XClearArea(display, plug->WindowId(), 100, 100, 600, 300, True);
+    XSync(display, False);
+    EXPECT_NE(Compare(ReadWindow(display, plug->WindowId()), drawn).differing, 0);
+    Turns(3);
+    plug->Window()->Sync();
+    const Difference d = Compare(ReadWindow(display, plug->WindowId()), drawn);
+    EXPECT_EQ(d.differing, 0);
+}
+
+// The three ways pixels reach the server (shared memory, XPutImage of our
+// own image, converted pixel by pixel) put the same picture, and a frame
+// that changed only a part puts only that part.
+TEST_F(EditorWindow, EveryPresenterPathShowsTheRasterPicture)
+{
+    Attach();
+    EXPECT_TRUE(plug->Window()->PutsThroughSharedMemory()) << "Xvfb offers MIT-SHM";
+    IGraphics& g = *plug->Graphics();
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(display, parent, &attributes));
+    const Window target = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1100, 550, 0, 0, 0);
+    XMapWindow(display, target);
+    XSync(display, False);
+    struct Case {
+        const char* name;
+        bool sharedMemory;
+        bool ownStorage; // the image keeps its own pixels: each put is converted
+        XlibPresenter::Path path;
+    };
+    for (const Case c : {Case{"shared memory", true, false, XlibPresenter::Path::SharedMemory},
+                         Case{"XPutImage", false, false, XlibPresenter::Path::PutImage},
+                         Case{"converted", false, true, XlibPresenter::Path::Converted}}) {
+        SCOPED_TRACE(c.name);
+        XlibPresenter presenter(display, target, attributes.visual, attributes.depth, [] { return gHostErrors; },
+                                nullptr, c.sharedMemory);
+        FrameImage image(c.ownStorage ? nullptr : &presenter);
+        ASSERT_TRUE(image.Resize(1100, 550));
+        EXPECT_EQ(presenter.GetPath(), c.path);
+        auto* saved = g.GetBackend();
+        g.SetBackend(&image.Backend());
+        g.Draw(false);
+        auto changes = image.TakeChanges();
+        presenter.Put(image, changes);
+        presenter.WaitForPuts();
+        XSync(display, False);
+        const Picture full = ReadWindow(display, target);
+        EXPECT_EQ(Compare(full, Raster()).differing, 0);
+
+        // Only the Tuning caption is redrawn: one rectangle around it.
+        g.SetParamDirty(0);
+        g.Draw(true);
+        changes = image.TakeChanges();
+        ASSERT_EQ(changes.size(), 1u);
+        EXPECT_LE(changes[0].w * changes[0].h, 110 * 22);
+        g.SetBackend(saved);
+        // Scribbled over outside that rectangle: a put of the change alone
+        // leaves the scribble, so nothing else was sent.
+        GC gc = XCreateGC(display, target, 0, nullptr);
+        XSetForeground(display, gc, 0xff00ff);
+        XFillRectangle(display, target, gc, 0, 100, 1100, 400);
+        XFreeGC(display, gc);
+        presenter.Put(image, changes);
+        presenter.WaitForPuts();
+        XSync(display, False);
+        const Picture partial = ReadWindow(display, target);
+        EXPECT_EQ(partial.At(500, 300), 0xff00ffu);
+        EXPECT_EQ(Compare(partial.Crop(changes[0].x, changes[0].y, changes[0].w, changes[0].h),
+                          full.Crop(changes[0].x, changes[0].y, changes[0].w, changes[0].h))
+                      .differing,
+                  0);
+    }
+    XDestroyWindow(display, target);
+    XSync(display, False);
 }
 
 } // namespace

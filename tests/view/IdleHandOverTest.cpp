@@ -23,7 +23,6 @@ TEST(IdleHandOver, OneHolderAtATimeAndNoLateRunOfTheOldOne)
     std::atomic<int> wrongPlace{0};
     std::atomic<int> timerRuns{0};
     std::atomic<int> editorRuns{0};
-    std::atomic<bool> stop{false};
     std::atomic<std::thread::id> editorId{};
 
     driver.Start(std::chrono::milliseconds(1), [&] {
@@ -37,9 +36,11 @@ TEST(IdleHandOver, OneHolderAtATimeAndNoLateRunOfTheOldOne)
         std::this_thread::yield();
         inside.fetch_sub(1);
     });
-    std::thread editor([&] {
+    // A failed assertion below leaves the test through the thread's
+    // destructor, which stops and joins it.
+    std::jthread editor([&](std::stop_token stop) {
         editorId.store(std::this_thread::get_id());
-        while (!stop.load())
+        while (!stop.stop_requested())
             driver.RunFromEditor();
     });
     while (editorId.load() == std::thread::id())
@@ -77,7 +78,7 @@ TEST(IdleHandOver, OneHolderAtATimeAndNoLateRunOfTheOldOne)
     // Given back while stopped: no timer thread either.
     driver.HandBack();
     EXPECT_FALSE(driver.TimerRunning());
-    stop.store(true);
+    editor.request_stop();
     editor.join();
 
     EXPECT_EQ(overlaps.load(), 0);

@@ -75,8 +75,10 @@ Xvfb::Xvfb(bool setDisplay)
             dup2(devnull, STDERR_FILENO);
         }
         const std::string fd = std::to_string(fds[1]);
-        // Large enough for the editor at twice its size.
-        execl(binary.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "2400x1300x24", "-nolisten", "tcp",
+        // Large enough for the editor at twice its size, and for eight
+        // editors side by side (a window that another covers has no
+        // pixels to read back).
+        execl(binary.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "4480x1120x24", "-nolisten", "tcp",
               "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }

@@ -15,7 +15,7 @@
 
 #include "platform/graphics/IGraphicsDelegate.h"
 #include "platform/graphics/RasterBackend.h"
-#include "plugin/MeterPacket.h"
+#include "protocol/MeterPacket.h"
 #include "resources/fonts/EmbeddedResources.h"
 
 #include <algorithm>

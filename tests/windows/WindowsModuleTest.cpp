@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +48,21 @@ TEST(WindowsModule, SitsInTheWindowsBundleLayout)
     const std::string& path = Module::instance().path();
     ASSERT_GE(path.size(), expected.size());
     EXPECT_EQ(path.substr(path.size() - expected.size()), expected) << path;
+}
+
+// Hosts read Contents/Resources/moduleinfo.json without loading the DLL;
+// it names the class as the factory does (the id as 32 hex digits).
+TEST(WindowsModule, BundleCarriesTheModuleInfo)
+{
+    REQUIRE_MODULE();
+    const std::string& path = Module::instance().path();
+    const std::string contents = path.substr(0, path.rfind("\\x86_64-win\\"));
+    std::ifstream file(contents + "\\Resources\\moduleinfo.json", std::ios::binary);
+    ASSERT_TRUE(file) << contents;
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\"CID\": \"" SPECTRINE_CLASS_ID_HEX "\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Name\": \"Spectrine\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Vendor\": \"Maplewick\""), std::string::npos) << text;
 }
 
 TEST(WindowsModule, InitAndExitCallsArePaired)

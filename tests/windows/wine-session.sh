@@ -79,7 +79,7 @@ start)
   xvfb_pid=$!
   for _ in $(seq 100); do
     [ -s "$dir/display" ] && break
-    runs "$xvfb_pid" Xvfb || break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
     sleep 0.1
   done
   number=$(tr -dc '0-9' <"$dir/display")

@@ -38,6 +38,7 @@ CsvTable::CsvTable(const std::string& path)
         header += ",pc_" + std::string(name);
     for (int n = 1; n <= 9; ++n)
         header += ",octave_" + std::to_string(n);
+    header += ",chord,key,tuning_hz";
     Put(header + "\n");
 }
 
@@ -65,6 +66,18 @@ void CsvTable::WriteRow(int64_t timeMs, const AnalysisValues& values)
         AppendNumber(mLine, v);
     for (int o = 8; o >= 0; --o)
         AppendNumber(mLine, values.octaveMeans[o]);
+    char text[32];
+    Analysis::harteLabel(values.chord, text, sizeof text);
+    mLine.push_back(',');
+    mLine += text;
+    Analysis::keyName(values.keyTonic, values.keyMode, text, sizeof text);
+    mLine.push_back(',');
+    mLine += text;
+    mLine.push_back(',');
+    if (values.tuningHz > 0.0) {
+        const auto [end, ec] = std::to_chars(text, text + sizeof text, values.tuningHz, std::chars_format::fixed, 2);
+        mLine.append(text, ec == std::errc() ? end : text);
+    }
     mLine.push_back('\n');
     Put(mLine);
 }

@@ -4,7 +4,10 @@
 //
 // Columns: time_s; the 108 linear magnitudes in ascending pitch, "C1" (octave
 // 8, bin 0) to "B9" (octave 0, bin 11); the pitch-class profile "pc_C" ..
-// "pc_B"; the octave means "octave_1" (C1 to B1, octave 8) .. "octave_9".
+// "pc_B"; the octave means "octave_1" (C1 to B1, octave 8) .. "octave_9";
+// then the estimates: "chord" (Harte syntax, "N" for none), "key" ("A minor",
+// empty before any) and "tuning_hz" (the input's reference A, empty before
+// any).
 // Numbers are written the same way everywhere, whatever the locale: time in
 // seconds with three decimals (exact, the rows fall on whole milliseconds),
 // values in scientific notation with ten significant digits.

@@ -1,7 +1,7 @@
 #include "tools/render/EditorView.h"
 
 #include "editor/EditorLayout.h"
-#include "plugin/MeterPacket.h"
+#include "protocol/MeterPacket.h"
 #include "resources/fonts/EmbeddedResources.h"
 
 #include <cstring>
@@ -37,7 +37,7 @@ std::vector<std::string> ParameterTexts::GetParamListTexts(int paramIdx) const
     return texts;
 }
 
-EditorView::EditorView(iplug::IPlugVST3& plugin, float scale)
+EditorView::EditorView(iplug::IPlugBase& plugin, float scale)
     : mPlugin(plugin)
     , mTexts(plugin)
     , mGraphics(MakeSpectrineGraphics(&Resources::ModuleResources(), &mTexts))
@@ -84,6 +84,26 @@ void EditorView::OnMessageFromDelegate(int ctrlTag, int msgTag, int dataSize, co
         OctaveMeanPacket p;
         if (Unpack(dataSize, data, p))
             std::memcpy(mLatest.octaveMeans, p.values, sizeof mLatest.octaveMeans);
+    } else if (ctrlTag == estimatesTag) {
+        EstimatePacket p;
+        if (Unpack(dataSize, data, p)) {
+            const auto pitchClass = [](double v) { return v >= 0.0 && v < 12.0 ? static_cast<int>(v) : -1; };
+            const int quality = static_cast<int>(p.values[3]);
+            mLatest.chord = Analysis::Chord{};
+            if (pitchClass(p.values[2]) >= 0 && quality >= 0 && quality < Analysis::chordQualityCount) {
+                mLatest.chord.root = pitchClass(p.values[2]);
+                mLatest.chord.quality = static_cast<Analysis::ChordQuality>(quality);
+                mLatest.chord.bass = pitchClass(p.values[4]);
+            }
+            mLatest.tuningHz = p.values[0];
+            mLatest.tuningConfidence = p.values[1];
+            mLatest.keyTonic = pitchClass(p.values[5]);
+            mLatest.keyMode = p.values[6] == 1.0 ? 1 : 0;
+            mLatest.keyStrength = p.values[7];
+            for (int o = 0; o < 9; ++o)
+                for (int k = 0; k < 12; ++k)
+                    mLatest.cents[o][k] = p.values[estimateCentsOffset + 12 * o + k];
+        }
     }
     mGraphics->ReceiveControlMsg(ctrlTag, msgTag, dataSize, data);
 }

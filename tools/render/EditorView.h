@@ -5,10 +5,14 @@
 // newest values of every packet kind, unsmoothed, for the table.
 
 #include "platform/framework/IControlMessageReceiver.h"
-#include "platform/framework/IPlugVST3.h"
+#include "platform/framework/IPlugBase.h"
 #include "platform/graphics/IGraphics.h"
 #include "platform/graphics/IGraphicsDelegate.h"
 #include "platform/graphics/RasterBackend.h"
+
+#include "analysis/MusicalNames.h"
+
+#include <limits>
 
 #include <memory>
 
@@ -19,12 +23,25 @@ struct AnalysisValues {
     double magnitudes[9][12] = {};  // row = octave, 0 the highest (C9 .. B9)
     double pitchClasses[12] = {};   // C first
     double octaveMeans[9] = {};     // octave 0 (the highest) first
+    // The newest estimates: the chord, the key (tonic -1: none), the input's
+    // reference A (0: none) and each bin's cents (NaN: not measured).
+    Analysis::Chord chord;
+    int keyTonic = -1;
+    int keyMode = 0;
+    double keyStrength = 0.0;
+    double tuningHz = 0.0;
+    double tuningConfidence = 0.0;
+    double cents[9][12];
+    AnalysisValues() {
+        for (auto& row : cents)
+            for (double& c : row) c = std::numeric_limits<double>::quiet_NaN();
+    }
 };
 
 // The captions' view of the plug-in's parameters. No edits: nobody clicks.
 class ParameterTexts final : public iplug::igraphics::IGraphicsDelegate {
 public:
-    explicit ParameterTexts(const iplug::IPlugVST3& plugin) : mPlugin(plugin) {}
+    explicit ParameterTexts(const iplug::IPlugBase& plugin) : mPlugin(plugin) {}
     int NParams() const override { return mPlugin.NParams(); }
     std::string GetParamDisplayText(int paramIdx) const override;
     std::string GetParamLabel(int paramIdx) const override;
@@ -35,14 +52,14 @@ public:
     void EndInformHostOfParamChangeFromUI(int) override {}
 
 private:
-    const iplug::IPlugVST3& mPlugin;
+    const iplug::IPlugBase& mPlugin;
 };
 
 class EditorView final : public iplug::IControlMessageReceiver {
 public:
     // Opens the editor at the given picture scale and attaches it to plugin
     // (detached again on destruction).
-    EditorView(iplug::IPlugVST3& plugin, float scale);
+    EditorView(iplug::IPlugBase& plugin, float scale);
     ~EditorView();
     EditorView(const EditorView&) = delete;
     EditorView& operator=(const EditorView&) = delete;
@@ -57,7 +74,7 @@ public:
     const AnalysisValues& Latest() const { return mLatest; }
 
 private:
-    iplug::IPlugVST3& mPlugin;
+    iplug::IPlugBase& mPlugin;
     ParameterTexts mTexts;
     std::unique_ptr<iplug::igraphics::IGraphics> mGraphics;
     AnalysisValues mLatest;

@@ -1,7 +1,9 @@
 #include "tools/render/OfflineRender.h"
 
 #include "editor/EditorLayout.h"
+#include "engine/OctaveLayout.h"
 #include "tools/render/AudioSource.h"
+#include "tools/render/ChordReport.h"
 #include "tools/render/CsvTable.h"
 #include "tools/render/EditorView.h"
 #include "tools/render/FrameSequence.h"
@@ -11,6 +13,7 @@
 #include "tools/render/SimulatedHost.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -35,6 +38,13 @@ std::string Seconds(double s)
     return text;
 }
 
+std::string FixedText(double value, int decimals)
+{
+    char text[48];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    return ec == std::errc() ? std::string(text, end) : std::string("0");
+}
+
 bool SameFile(const std::string& a, const std::string& b)
 {
     // Neither need exist yet: compare the absolute paths with "." and ".."
@@ -48,19 +58,30 @@ bool SameFile(const std::string& a, const std::string& b)
            sa.st_ino == sb.st_ino;
 }
 
-// Rates the engine's octave layout takes as they are: 44100 or 48000 Hz
-// times a power of two. Returns that power (1 at the base rates), or 0 for
-// other rates, which are analysed as if they were the family's base rate.
-int64_t BaseRateFactor(int rate)
+// The notes the analysis cannot carry at this rate, in ascending pitch, as
+// runs: "C9 to B9", "A#5, B5"; empty when every note is analysed.
+std::string DarkNotes(const SimulatedHost& host)
 {
-    for (const int base : {44100, 48000})
-        for (int64_t factor = 1; base * factor <= rate; factor *= 2)
-            if (base * factor == rate)
-                return factor;
-    return 0;
+    static const char* const names[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    const auto name = [](int note) { return names[note % 12] + std::to_string(note / 12 + 1); };
+    // Note n (0 = C1, 107 = B9) is bin n % 12 of octave 8 - n / 12.
+    const auto dark = [&](int note) { return note < 108 && !host.NoteAnalysed(8 - note / 12, note % 12); };
+    std::string text;
+    for (int note = 0; note < 108; ++note) {
+        if (!dark(note))
+            continue;
+        int last = note;
+        while (dark(last + 1))
+            ++last;
+        text += (text.empty() ? "" : ", ") + name(note);
+        if (last > note)
+            text += (last == note + 1 ? ", " : " to ") + name(last);
+        note = last;
+    }
+    return text;
 }
 
-void SetParameter(iplug::IPlugVST3& plugin, int index, double value)
+void SetParameter(iplug::IPlugBase& plugin, int index, double value)
 {
     // As a host sends it: normalised, through the framework's host side, so
     // the plug-in's own parameter-change path runs.
@@ -72,7 +93,7 @@ void SetParameter(iplug::IPlugVST3& plugin, int index, double value)
 // when the current one ends.
 class BlockFeeder {
 public:
-    BlockFeeder(AudioSource& source, iplug::IPlugVST3& plugin, int blockSize, int hostChannels, ProgressBar& progress)
+    BlockFeeder(AudioSource& source, iplug::IPlugBase& plugin, int blockSize, int hostChannels, ProgressBar& progress)
         : mSource(source)
         , mPlugin(plugin)
         , mBlockSize(blockSize)
@@ -120,7 +141,7 @@ private:
     }
 
     AudioSource& mSource;
-    iplug::IPlugVST3& mPlugin;
+    iplug::IPlugBase& mPlugin;
     const int mBlockSize;
     const int mChannels;
     const int64_t mRate;
@@ -153,11 +174,22 @@ void RunRender(const RenderOptions& options)
                           Seconds(static_cast<double>(*totalFrames) / rate) + ")");
 
     // ---- outputs: checked before the analysis, published after it
-    for (const std::string* other : {&options.csv, &options.input})
+    for (const std::string* other : {&options.csv, &options.lab, &options.report, &options.input})
         if (!other->empty() && SameFile(options.output, *other))
             throw RenderError("-o " + options.output + " would overwrite " + *other);
     if (!options.csv.empty() && !options.input.empty() && SameFile(options.csv, options.input))
         throw RenderError("--csv " + options.csv + " would overwrite " + options.input);
+    const std::pair<const char*, const std::string*> texts[] = {{"--lab", &options.lab},
+                                                                 {"--report", &options.report}};
+    for (const auto& [flag, path] : texts) {
+        if (path->empty())
+            continue;
+        for (const std::string* other : {&options.input, &options.csv})
+            if (!other->empty() && SameFile(*path, *other))
+                throw RenderError(std::string(flag) + " " + *path + " would overwrite " + *other);
+    }
+    if (!options.lab.empty() && !options.report.empty() && SameFile(options.lab, options.report))
+        throw RenderError("--report " + options.report + " would overwrite " + options.lab);
     PendingFile picture(options.output);
     std::optional<CsvTable> table;
     if (!options.csv.empty())
@@ -165,17 +197,16 @@ void RunRender(const RenderOptions& options)
     std::optional<FrameSequence> frames;
     if (!options.framesDir.empty())
         frames.emplace(options.framesDir);
-
-    const int64_t factor = BaseRateFactor(rate);
-    if (!options.quiet && factor == 0)
-        std::fprintf(stderr,
-                     "spectrine-render: warning: %s runs at %d Hz; the analysis is laid out for 44100 or 48000 Hz "
-                     "times a power of two, and pitches at other rates are shown shifted\n",
-                     inputName.c_str(), rate);
+    std::optional<PendingFile> labFile;
+    if (!options.lab.empty())
+        labFile.emplace(options.lab);
+    std::optional<PendingFile> reportFile;
+    if (!options.report.empty())
+        reportFile.emplace(options.report);
 
     // ---- the plug-in, as a host sets it up
     std::unique_ptr<SimulatedHost> host = MakeSpectrineHost();
-    iplug::IPlugVST3& plugin = host->Plugin();
+    iplug::IPlugBase& plugin = host->Plugin();
     SetParameter(plugin, tuningParamIndex, options.tuning);
     SetParameter(plugin, channelParamIndex, options.channel);
     SetParameter(plugin, magMinParamIndex, options.magMin);
@@ -184,6 +215,12 @@ void RunRender(const RenderOptions& options)
     if (!plugin.LegalIO(hostChannels, hostChannels) || !plugin.SetupProcessing(rate, options.block))
         throw RenderError("the plug-in cannot be set up for " + inputName);
     plugin.SetActive(true);
+    // A flush of no frames, as hosts send one: the kernels for this rate
+    // and tuning are built, and with them what the analysis can carry.
+    plugin.ProcessBuffers(static_cast<double* const*>(nullptr), 0, nullptr, 0, 0);
+    if (const std::string dark = DarkNotes(*host); !options.quiet && !dark.empty())
+        std::fprintf(stderr, "spectrine-render: at %d Hz these notes lie beyond what the rate can carry and stay dark: %s\n",
+                     rate, dark.c_str());
 
     // The editor is open from the start, so the displays see every packet.
     EditorView editor(plugin, static_cast<float>(options.scale));
@@ -192,6 +229,9 @@ void RunRender(const RenderOptions& options)
 
     ProgressBar progress(!options.quiet, totalFrames.value_or(0), rate, kProgressMinimumSeconds);
     BlockFeeder feeder(*source, plugin, options.block, hostChannels, progress);
+    // The estimates of the whole file, at the rate the analysis's highest
+    // octave runs at.
+    ChordReport musical(Cqt::computeDecimationLayout(rate, options.block).baseRate, options.tuning);
 
     // ---- the simulated clock
     const int jobs = host->JobCount();
@@ -234,7 +274,7 @@ void RunRender(const RenderOptions& options)
             break;
         takePictures(now * 1000, false);
         // With only an early picture asked for, the rest need not run.
-        if (pictureTaken && !table && !frames)
+        if (pictureTaken && !table && !frames && options.lab.empty() && options.report.empty() && options.quiet)
             break;
         for (int j = 0; j < jobs; ++j)
             if (due[static_cast<size_t>(j)] == now) {
@@ -245,11 +285,12 @@ void RunRender(const RenderOptions& options)
             plugin.OnIdle();
             if (table)
                 table->WriteRow(now, editor.Latest());
+            musical.AddRow(now, editor.Latest());
             ++rows;
             idleDue += kIdleIntervalMs;
         }
     }
-    if (!pictureTaken || table || frames)
+    if (!pictureTaken || table || frames || !options.lab.empty() || !options.report.empty() || !options.quiet)
         feeder.ProcessAll();
     progress.Finish();
 
@@ -263,9 +304,15 @@ void RunRender(const RenderOptions& options)
     if (!hasAt)
         editor.Draw(image);
 
+    musical.Finish(static_cast<double>(endFrames) / rate);
+
     // ---- publish
     if (table)
         table->Finish();
+    if (labFile)
+        WriteText(*labFile, musical.LabText());
+    if (reportFile)
+        WriteText(*reportFile, musical.JsonText());
     if (!image.WritePng(picture.TemporaryPath()))
         throw RenderError("cannot write " + options.output);
     picture.Commit();
@@ -273,6 +320,10 @@ void RunRender(const RenderOptions& options)
         table->File().Commit();
     if (frames)
         frames->Commit();
+    if (labFile)
+        labFile->Commit();
+    if (reportFile)
+        reportFile->Commit();
 
     if (!options.quiet) {
         const double shownAt = hasAt ? *options.at : static_cast<double>(endFrames) / rate;
@@ -284,6 +335,12 @@ void RunRender(const RenderOptions& options)
         if (frames)
             std::printf("spectrine-render: %s: %d frames at %d per second\n", frames->Folder().c_str(),
                         frames->Count(), options.fps);
+        const std::string key = musical.Key();
+        const std::string tuning =
+            musical.TuningHz() > 0.0 ? "A = " + FixedText(musical.TuningHz(), 1) + " Hz" : std::string("not measured");
+        std::printf("spectrine-render: %s: key %s (strength %s), tuning %s (confidence %s)\n", inputName.c_str(),
+                    key.empty() ? "not found" : key.c_str(), FixedText(musical.KeyStrength(), 2).c_str(),
+                    tuning.c_str(), FixedText(musical.TuningConfidence(), 2).c_str());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "tools/render/RenderOptions.h"
 
+#include "identity/SpectrineIdentity.h"
 #include "tools/render/RenderError.h"
 
 #include <charconv>
@@ -7,10 +8,6 @@
 #include <cstdio>
 #include <string_view>
 #include <system_error>
-
-#ifndef SPECTRINE_VERSION_STRING
-#error "SPECTRINE_VERSION_STRING must be defined by the build"
-#endif
 
 namespace Render {
 
@@ -145,6 +142,10 @@ RenderOptions ParseOptions(int argc, const char* const* argv)
             options.output = path("-o/--output");
         } else if (name == "--csv") {
             options.csv = path("--csv");
+        } else if (name == "--lab") {
+            options.lab = path("--lab");
+        } else if (name == "--report") {
+            options.report = path("--report");
         } else if (name == "--frames") {
             options.framesDir = path("--frames");
         } else if (name == "--scale") {
@@ -200,7 +201,13 @@ ring for 3 seconds.
       --csv FILE      the analysis as a table, one row per 20 ms of audio:
                       time_s, the 108 linear magnitudes C1 .. B9, the
                       pitch-class profile pc_C .. pc_B and the octave means
-                      octave_1 (C1 to B1) .. octave_9
+                      octave_1 (C1 to B1) .. octave_9, then chord (Harte
+                      syntax), key and tuning_hz (the input's reference A)
+      --lab FILE      the chord segments as a MIREX lab file: start end
+                      label per line, seconds, Harte syntax (C:maj, A:min,
+                      G:7, C:maj/3, N for no chord)
+      --report FILE   JSON: key, key_strength, tuning_hz, tuning_confidence
+                      of the whole file and the chords [{start, end, label}]
       --tuning HZ     reference pitch for A, 415 to 465 (default 440)
       --mag-min DB    bottom of the display range, -120 to 20 (default -50)
       --mag-max DB    top of the display range, -120 to 40 (default 10)
@@ -224,7 +231,7 @@ error, with exit status 2 and no output written.
 
 std::string VersionText()
 {
-    return std::string("spectrine-render ") + SPECTRINE_VERSION_STRING + "\n";
+    return std::string("spectrine-render ") + SpectrineIdentity::kVersion + "\n";
 }
 
 } // namespace Render

@@ -14,6 +14,8 @@ struct RenderOptions {
     std::string input;                    // empty: the built-in demo signal
     std::string output = "spectrine.png";
     std::string csv;                      // empty: no table
+    std::string lab;                      // empty: no chord lab file
+    std::string report;                   // empty: no JSON report
     std::string framesDir;                // empty: no frames
     double scale = 1.0;                   // 0.5 .. 2
     double tuning = 440.0;                // 415 .. 465 Hz

@@ -15,10 +15,11 @@ public:
         mPlugin.OnParamReset();
     }
 
-    iplug::IPlugVST3& Plugin() override { return mPlugin; }
+    iplug::IPlugBase& Plugin() override { return mPlugin; }
     int JobCount() const override { return Spectrine::kWorkerCount; }
     int64_t JobIntervalMs(int job) const override { return mPlugin.WorkerInterval(job); }
     void RunJob(int job) override { mPlugin.RunWorkerJob(job); }
+    bool NoteAnalysed(int octave, int bin) const override { return mPlugin.engine.analyses(octave, bin); }
 
 private:
     Spectrine mPlugin;

@@ -19,9 +19,10 @@
 // thread (its idle thread, an editor thread of its own) is recorded, and the
 // glue makes it at the next host call on the UI thread (HostUiCall).
 //
-// Blocks. ProcessBlock always sees 64-bit samples: 32-bit host buffers are
-// converted both ways, 64-bit ones are handed over directly (so inputs and
-// outputs may be the same memory when the host processes in place). There is
+// Blocks. 64-bit host buffers go to ProcessBlock, 32-bit ones to
+// ProcessFloatBlock, both handed over directly (so inputs and outputs may be
+// the same memory when the host processes in place); ProcessFloatBlock by
+// default converts to 64 bits, calls ProcessBlock and converts back. There is
 // one pointer per channel up to the widest channel configuration; channels
 // the host did not connect point at scratch storage (inputs zeroed). A host
 // block longer than the maximum block size is processed in pieces of at most
@@ -49,7 +50,7 @@ class IGraphics;
 class IControlMessageReceiver;
 class IHostCallbacks;
 
-class IPlugVST3 {
+class IPlugBase {
 public:
     struct IOConfig {
         int nIn;
@@ -62,11 +63,11 @@ public:
 
     // Set-up thread. Throws std::invalid_argument for a malformed channel
     // configuration text.
-    explicit IPlugVST3(const Config& config);
-    virtual ~IPlugVST3();
+    explicit IPlugBase(const Config& config);
+    virtual ~IPlugBase();
 
-    IPlugVST3(const IPlugVST3&) = delete;
-    IPlugVST3& operator=(const IPlugVST3&) = delete;
+    IPlugBase(const IPlugBase&) = delete;
+    IPlugBase& operator=(const IPlugBase&) = delete;
 
     // ---------------------------------------------------------------------
     // Plug-in side
@@ -85,6 +86,11 @@ public:
     virtual void OnIdle() {}
     // Audio thread, never blocks. nFrames is 0 to GetBlockSize().
     virtual void ProcessBlock(double** inputs, double** outputs, int nFrames);
+    // Audio thread, never blocks: the same for a host's 32-bit buffers. A
+    // plug-in that passes audio through overrides it to copy the host's
+    // floats as they are (a round trip through doubles under the host's
+    // flush-to-zero mode would lose subnormals and quieten signalling NaNs).
+    virtual void ProcessFloatBlock(float** inputs, float** outputs, int nFrames);
     // Set-up thread: after SetupProcessing stored rate and block size, and when
     // processing stops. Never called while a block is processed.
     virtual void OnReset() {}
@@ -161,13 +167,13 @@ public:
     // nothing. Never on the audio thread's process call.
     class HostUiCall {
     public:
-        explicit HostUiCall(IPlugVST3& plugin) noexcept;
+        explicit HostUiCall(IPlugBase& plugin) noexcept;
         ~HostUiCall();
         HostUiCall(const HostUiCall&) = delete;
         HostUiCall& operator=(const HostUiCall&) = delete;
 
     private:
-        IPlugVST3& mPlugin;
+        IPlugBase& mPlugin;
         bool mOnUiThread;
     };
     // Set-up thread: OnParamChange for every parameter, in index order.
@@ -285,6 +291,13 @@ private:
     std::vector<double*> mOutScratch;
     std::vector<double*> mInPtrs;
     std::vector<double*> mOutPtrs;
+    // The same for 32-bit blocks: scratch for unconnected channels, and the
+    // pointers handed to ProcessFloatBlock.
+    std::vector<float> mFloatScratch;
+    std::vector<float*> mFloatInScratch;
+    std::vector<float*> mFloatOutScratch;
+    std::vector<float*> mFloatInPtrs;
+    std::vector<float*> mFloatOutPtrs;
 };
 
 } // namespace iplug

@@ -1,4 +1,4 @@
-#include "platform/framework/IPlugVST3.h"
+#include "platform/framework/IPlugBase.h"
 
 #include "platform/framework/IControlMessageReceiver.h"
 #include "platform/framework/IHostCallbacks.h"
@@ -11,14 +11,25 @@
 #include <string>
 #include <thread>
 #include <type_traits>
+#include <type_traits>
 
 namespace iplug {
 
 namespace {
 
-std::vector<IPlugVST3::IOConfig> ParseChannelIO(const char* text)
+// The one of a pair of per-channel pointer lists that holds Sample pointers.
+template <typename Sample>
+std::vector<Sample*>& OfSampleType(std::vector<double*>& doubles, std::vector<float*>& floats) noexcept
 {
-    std::vector<IPlugVST3::IOConfig> configs;
+    if constexpr (std::is_same_v<Sample, double>)
+        return doubles;
+    else
+        return floats;
+}
+
+std::vector<IPlugBase::IOConfig> ParseChannelIO(const char* text)
+{
+    std::vector<IPlugBase::IOConfig> configs;
     std::istringstream words(text != nullptr ? text : "");
     std::string word;
     while (words >> word) {
@@ -47,7 +58,7 @@ int ConnectedChannels(Sample* const* channels, int count, int limit) noexcept
 
 } // namespace
 
-IPlugVST3::IPlugVST3(const Config& config)
+IPlugBase::IPlugBase(const Config& config)
     : mConfig(config)
     , mNParams(std::max(0, config.nParams))
     , mParams(std::make_unique<IParam[]>(static_cast<size_t>(mNParams)))
@@ -64,27 +75,31 @@ IPlugVST3::IPlugVST3(const Config& config)
     mOutScratch.assign(static_cast<size_t>(mMaxNOut), nullptr);
     mInPtrs.assign(static_cast<size_t>(mMaxNIn), nullptr);
     mOutPtrs.assign(static_cast<size_t>(mMaxNOut), nullptr);
+    mFloatInScratch.assign(static_cast<size_t>(mMaxNIn), nullptr);
+    mFloatOutScratch.assign(static_cast<size_t>(mMaxNOut), nullptr);
+    mFloatInPtrs.assign(static_cast<size_t>(mMaxNIn), nullptr);
+    mFloatOutPtrs.assign(static_cast<size_t>(mMaxNOut), nullptr);
 }
 
-IPlugVST3::~IPlugVST3() = default;
+IPlugBase::~IPlugBase() = default;
 
-IParam* IPlugVST3::GetParam(int idx) noexcept
+IParam* IPlugBase::GetParam(int idx) noexcept
 {
     return idx >= 0 && idx < mNParams ? &mParams[static_cast<size_t>(idx)] : nullptr;
 }
 
-const IParam* IPlugVST3::GetParam(int idx) const noexcept
+const IParam* IPlugBase::GetParam(int idx) const noexcept
 {
     return idx >= 0 && idx < mNParams ? &mParams[static_cast<size_t>(idx)] : nullptr;
 }
 
-bool IPlugVST3::LegalIO(int nIn, int nOut) const noexcept
+bool IPlugBase::LegalIO(int nIn, int nOut) const noexcept
 {
     return std::any_of(mIOConfigs.begin(), mIOConfigs.end(),
                        [&](const IOConfig& io) { return io.nIn == nIn && io.nOut == nOut; });
 }
 
-void IPlugVST3::ProcessBlock(double** inputs, double** outputs, int nFrames)
+void IPlugBase::ProcessBlock(double** inputs, double** outputs, int nFrames)
 {
     for (int c = 0; c < mMaxNOut; ++c) {
         if (c < mMaxNIn)
@@ -94,10 +109,28 @@ void IPlugVST3::ProcessBlock(double** inputs, double** outputs, int nFrames)
     }
 }
 
+void IPlugBase::ProcessFloatBlock(float** inputs, float** outputs, int nFrames)
+{
+    const size_t n = static_cast<size_t>(std::max(0, nFrames));
+    for (int c = 0; c < mMaxNIn; ++c) {
+        double* converted = mInScratch[static_cast<size_t>(c)];
+        std::copy_n(inputs[c], n, converted);
+        mInPtrs[static_cast<size_t>(c)] = converted;
+    }
+    for (int c = 0; c < mMaxNOut; ++c)
+        mOutPtrs[static_cast<size_t>(c)] = mOutScratch[static_cast<size_t>(c)];
+    ProcessBlock(mInPtrs.data(), mOutPtrs.data(), nFrames);
+    for (int c = 0; c < mMaxNOut; ++c) {
+        const double* rendered = mOutScratch[static_cast<size_t>(c)];
+        for (size_t k = 0; k < n; ++k)
+            outputs[c][k] = static_cast<float>(rendered[k]);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Messages and host notifications
 
-bool IPlugVST3::SendControlMsgFromDelegate(int ctrlTag, int msgTag, int dataSize, const void* data)
+bool IPlugBase::SendControlMsgFromDelegate(int ctrlTag, int msgTag, int dataSize, const void* data)
 {
     if (dataSize < 0 || (dataSize > 0 && data == nullptr))
         return false;
@@ -108,20 +141,20 @@ bool IPlugVST3::SendControlMsgFromDelegate(int ctrlTag, int msgTag, int dataSize
     return true;
 }
 
-void IPlugVST3::AttachControlMessageReceiver(IControlMessageReceiver* receiver)
+void IPlugBase::AttachControlMessageReceiver(IControlMessageReceiver* receiver)
 {
     std::lock_guard lock(mReceiverMutex);
     mReceiver = receiver;
 }
 
-void IPlugVST3::DetachControlMessageReceiver(IControlMessageReceiver* receiver)
+void IPlugBase::DetachControlMessageReceiver(IControlMessageReceiver* receiver)
 {
     std::lock_guard lock(mReceiverMutex);
     if (mReceiver == receiver)
         mReceiver = nullptr;
 }
 
-void IPlugVST3::InformHostOfParameterDetailsChange()
+void IPlugBase::InformHostOfParameterDetailsChange()
 {
     if (mHost.load(std::memory_order_acquire) == nullptr)
         return;
@@ -130,7 +163,7 @@ void IPlugVST3::InformHostOfParameterDetailsChange()
         DeliverPendingHostCalls();
 }
 
-void IPlugVST3::SetDirty(bool dirty)
+void IPlugBase::SetDirty(bool dirty)
 {
     if (mHost.load(std::memory_order_acquire) == nullptr)
         return;
@@ -146,7 +179,7 @@ void IPlugVST3::SetDirty(bool dirty)
         DeliverPendingHostCalls();
 }
 
-void IPlugVST3::BeginInformHostOfParamChangeFromUI(int paramIdx)
+void IPlugBase::BeginInformHostOfParamChangeFromUI(int paramIdx)
 {
     if (mHost.load(std::memory_order_acquire) == nullptr || GetParam(paramIdx) == nullptr)
         return;
@@ -155,7 +188,7 @@ void IPlugVST3::BeginInformHostOfParamChangeFromUI(int paramIdx)
         DeliverPendingHostCalls();
 }
 
-void IPlugVST3::SendParameterValueFromUI(int paramIdx, double normalizedValue)
+void IPlugBase::SendParameterValueFromUI(int paramIdx, double normalizedValue)
 {
     IParam* param = GetParam(paramIdx);
     if (param == nullptr)
@@ -169,7 +202,7 @@ void IPlugVST3::SendParameterValueFromUI(int paramIdx, double normalizedValue)
         DeliverPendingHostCalls();
 }
 
-void IPlugVST3::EndInformHostOfParamChangeFromUI(int paramIdx)
+void IPlugBase::EndInformHostOfParamChangeFromUI(int paramIdx)
 {
     if (mHost.load(std::memory_order_acquire) == nullptr || GetParam(paramIdx) == nullptr)
         return;
@@ -178,7 +211,7 @@ void IPlugVST3::EndInformHostOfParamChangeFromUI(int paramIdx)
         DeliverPendingHostCalls();
 }
 
-void IPlugVST3::RecordEdit(int paramIdx, EditStep step, double normalizedValue)
+void IPlugBase::RecordEdit(int paramIdx, EditStep step, double normalizedValue)
 {
     {
         std::lock_guard lock(mEditMutex);
@@ -201,7 +234,7 @@ void IPlugVST3::RecordEdit(int paramIdx, EditStep step, double normalizedValue)
     mPending.fetch_or(kPendingEdits, std::memory_order_release);
 }
 
-void IPlugVST3::DeliverPendingHostCalls() noexcept
+void IPlugBase::DeliverPendingHostCalls() noexcept
 {
     if (mPending.load(std::memory_order_relaxed) == 0 || !IsHostUiThread())
         return;
@@ -252,7 +285,7 @@ void IPlugVST3::DeliverPendingHostCalls() noexcept
     mDelivering.store(false, std::memory_order_release);
 }
 
-IPlugVST3::HostUiCall::HostUiCall(IPlugVST3& plugin) noexcept
+IPlugBase::HostUiCall::HostUiCall(IPlugBase& plugin) noexcept
     : mPlugin(plugin)
     , mOnUiThread(plugin.IsHostUiThread())
 {
@@ -262,7 +295,7 @@ IPlugVST3::HostUiCall::HostUiCall(IPlugVST3& plugin) noexcept
     mPlugin.mHeld.fetch_add(1, std::memory_order_relaxed);
 }
 
-IPlugVST3::HostUiCall::~HostUiCall()
+IPlugBase::HostUiCall::~HostUiCall()
 {
     if (!mOnUiThread)
         return;
@@ -274,14 +307,14 @@ IPlugVST3::HostUiCall::~HostUiCall()
 // ---------------------------------------------------------------------------
 // State
 
-void IPlugVST3::SerializeParams(IByteChunk& chunk) const
+void IPlugBase::SerializeParams(IByteChunk& chunk) const
 {
     for (int i = 0; i < mNParams; ++i)
         chunk.PutDouble(mParams[static_cast<size_t>(i)].Value());
     chunk.PutInt32(GetBypassed() ? 1 : 0);
 }
 
-int IPlugVST3::UnserializeParams(const IByteChunk& chunk, int startPos)
+int IPlugBase::UnserializeParams(const IByteChunk& chunk, int startPos)
 {
     int pos = std::max(0, startPos);
     bool whole = true;
@@ -304,13 +337,13 @@ int IPlugVST3::UnserializeParams(const IByteChunk& chunk, int startPos)
     return pos;
 }
 
-void IPlugVST3::OnParamReset()
+void IPlugBase::OnParamReset()
 {
     for (int i = 0; i < mNParams; ++i)
         OnParamChange(i);
 }
 
-void IPlugVST3::SetParameterFromHost(int paramIdx, double normalizedValue)
+void IPlugBase::SetParameterFromHost(int paramIdx, double normalizedValue)
 {
     IParam* param = GetParam(paramIdx);
     if (param == nullptr)
@@ -322,7 +355,7 @@ void IPlugVST3::SetParameterFromHost(int paramIdx, double normalizedValue)
 // ---------------------------------------------------------------------------
 // Set-up
 
-bool IPlugVST3::SetupProcessing(double sampleRate, int maxBlockSize)
+bool IPlugBase::SetupProcessing(double sampleRate, int maxBlockSize)
 {
     if (mActive || !std::isfinite(sampleRate) || sampleRate <= 0.0 || maxBlockSize < 1)
         return false;
@@ -337,6 +370,12 @@ bool IPlugVST3::SetupProcessing(double sampleRate, int maxBlockSize)
         mInScratch[static_cast<size_t>(c)] = mScratch.data() + stride * static_cast<size_t>(c);
     for (int c = 0; c < mMaxNOut; ++c)
         mOutScratch[static_cast<size_t>(c)] = mScratch.data() + stride * static_cast<size_t>(mMaxNIn + c);
+    mFloatScratch.assign(stride * static_cast<size_t>(mMaxNIn + mMaxNOut), 0.0f);
+    for (int c = 0; c < mMaxNIn; ++c)
+        mFloatInScratch[static_cast<size_t>(c)] = mFloatScratch.data() + stride * static_cast<size_t>(c);
+    for (int c = 0; c < mMaxNOut; ++c)
+        mFloatOutScratch[static_cast<size_t>(c)] =
+            mFloatScratch.data() + stride * static_cast<size_t>(mMaxNIn + c);
     mSampleRate.store(sampleRate, std::memory_order_relaxed);
     mBlockSize.store(blockSize, std::memory_order_relaxed);
 
@@ -345,7 +384,7 @@ bool IPlugVST3::SetupProcessing(double sampleRate, int maxBlockSize)
     return true;
 }
 
-void IPlugVST3::SetActive(bool active)
+void IPlugBase::SetActive(bool active)
 {
     if (active) {
         mActive = true;
@@ -360,7 +399,7 @@ void IPlugVST3::SetActive(bool active)
     OnReset();
 }
 
-void IPlugVST3::WaitForBlocksInProgress() const noexcept
+void IPlugBase::WaitForBlocksInProgress() const noexcept
 {
     // Only a host that processes while it sets up gets here with a block in
     // progress; a block is short, so yielding is enough.
@@ -371,20 +410,20 @@ void IPlugVST3::WaitForBlocksInProgress() const noexcept
 // ---------------------------------------------------------------------------
 // Blocks
 
-void IPlugVST3::ProcessBuffers(float* const* inputs, int nInputs, float* const* outputs, int nOutputs,
+void IPlugBase::ProcessBuffers(float* const* inputs, int nInputs, float* const* outputs, int nOutputs,
                                int nFrames) noexcept
 {
     Process(inputs, nInputs, outputs, nOutputs, nFrames);
 }
 
-void IPlugVST3::ProcessBuffers(double* const* inputs, int nInputs, double* const* outputs, int nOutputs,
+void IPlugBase::ProcessBuffers(double* const* inputs, int nInputs, double* const* outputs, int nOutputs,
                                int nFrames) noexcept
 {
     Process(inputs, nInputs, outputs, nOutputs, nFrames);
 }
 
 template <typename Sample>
-void IPlugVST3::Process(Sample* const* inputs, int nInputs, Sample* const* outputs, int nOutputs,
+void IPlugBase::Process(Sample* const* inputs, int nInputs, Sample* const* outputs, int nOutputs,
                         int nFrames) noexcept
 {
     if (nFrames < 0)
@@ -422,10 +461,15 @@ void IPlugVST3::Process(Sample* const* inputs, int nInputs, Sample* const* outpu
 }
 
 template <typename Sample>
-void IPlugVST3::Render(Sample* const* inputs, int nInputs, Sample* const* outputs, int nOutputs,
+void IPlugBase::Render(Sample* const* inputs, int nInputs, Sample* const* outputs, int nOutputs,
                        int nFrames) noexcept
 {
-    constexpr bool direct = std::is_same_v<Sample, double>;
+    constexpr bool isDouble = std::is_same_v<Sample, double>;
+    std::vector<Sample*>& inPtrs = OfSampleType<Sample>(mInPtrs, mFloatInPtrs);
+    std::vector<Sample*>& outPtrs = OfSampleType<Sample>(mOutPtrs, mFloatOutPtrs);
+    const std::vector<Sample*>& inScratch = OfSampleType<Sample>(mInScratch, mFloatInScratch);
+    const std::vector<Sample*>& outScratch = OfSampleType<Sample>(mOutScratch, mFloatOutScratch);
+
     const int blockSize = GetBlockSize();
     // The host's buffer of a channel, or null where it gave none. With no
     // frames the host's pointers may be missing altogether: scratch only.
@@ -437,41 +481,24 @@ void IPlugVST3::Render(Sample* const* inputs, int nInputs, Sample* const* output
         const int length = std::min(blockSize, nFrames - offset);
         const size_t n = static_cast<size_t>(length);
         for (int c = 0; c < mMaxNIn; ++c) {
-            double* scratch = mInScratch[static_cast<size_t>(c)];
-            double*& ptr = mInPtrs[static_cast<size_t>(c)];
+            Sample* scratch = inScratch[static_cast<size_t>(c)];
+            Sample*& ptr = inPtrs[static_cast<size_t>(c)];
             if (Sample* host = hostInput(c)) {
-                if constexpr (direct) {
-                    ptr = host + offset;
-                } else {
-                    std::copy_n(host + offset, n, scratch);
-                    ptr = scratch;
-                }
+                ptr = host + offset;
             } else {
-                std::fill_n(scratch, n, 0.0);
+                std::fill_n(scratch, n, Sample(0));
                 ptr = scratch;
             }
         }
         for (int c = 0; c < mMaxNOut; ++c) {
             Sample* host = hostOutput(c);
-            double*& ptr = mOutPtrs[static_cast<size_t>(c)];
-            if constexpr (direct)
-                ptr = host != nullptr ? host + offset : mOutScratch[static_cast<size_t>(c)];
-            else
-                ptr = mOutScratch[static_cast<size_t>(c)];
+            outPtrs[static_cast<size_t>(c)] = host != nullptr ? host + offset : outScratch[static_cast<size_t>(c)];
         }
 
-        ProcessBlock(mInPtrs.data(), mOutPtrs.data(), length);
-
-        if constexpr (!direct) {
-            for (int c = 0; c < mMaxNOut; ++c) {
-                Sample* host = hostOutput(c);
-                if (host == nullptr)
-                    continue;
-                const double* rendered = mOutScratch[static_cast<size_t>(c)];
-                for (size_t k = 0; k < n; ++k)
-                    host[static_cast<size_t>(offset) + k] = static_cast<Sample>(rendered[k]);
-            }
-        }
+        if constexpr (isDouble)
+            ProcessBlock(inPtrs.data(), outPtrs.data(), length);
+        else
+            ProcessFloatBlock(inPtrs.data(), outPtrs.data(), length);
         offset += length;
     } while (offset < nFrames);
 

@@ -1,0 +1,97 @@
+#pragma once
+// A bin's frequency from the phase advance of its complex constant-Q value
+// between two frames `lag` samples apart (both read at once from the same
+// octave history, so the distance is exact).
+//
+// For a steady partial at f cycles per sample, the value of the frame that
+// ends lag samples earlier is the newer one turned back by 2 pi f lag, so
+//     newer x conj(older) = |.| e^{i 2 pi f lag}.
+// The advance expected at the bin's nominal frequency f0 is subtracted and
+// the rest wrapped into (-pi, pi]; f = f0 + rest / (2 pi lag). The result is
+// unambiguous while |f - f0| < 1 / (2 lag): with lag 16 that covers more
+// than half a semitone up to 0.39 cycles per sample, above every bin's
+// nominal frequency over its octave's rate at the supported rates and
+// tunings (0.16 to 0.38).
+//
+// A measurement counts only where it can be trusted: the bin well above the
+// other bins of its octave (a partial, not noise or a kernel's skirt), the
+// two frames' magnitudes alike (a steady partial, not an onset or a beat
+// between two partials), and the deviation within the bin's own semitone.
+// Pure functions; allocation-free; any thread.
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <utility>
+
+namespace Analysis {
+
+// Samples between the two frames, in the octave's own samples.
+inline constexpr int phaseLag = 16;
+
+// Deviation in cents of the frequency measured from the pair, relative to
+// nominalCycles (the bin's equal-tempered frequency over its octave's rate).
+inline double centsFromPhaseAdvance(double newerRe, double newerIm, double olderRe, double olderIm, int lag,
+                                    double nominalCycles) noexcept {
+    if (!(nominalCycles > 0.0) || lag <= 0) return std::numeric_limits<double>::quiet_NaN();
+    const double advanceRe = newerRe * olderRe + newerIm * olderIm;
+    const double advanceIm = newerIm * olderRe - newerRe * olderIm;
+    const double measured = std::atan2(advanceIm, advanceRe);
+    const double expected = 2.0 * std::numbers::pi * nominalCycles * lag;
+    const double rest = std::remainder(measured - expected, 2.0 * std::numbers::pi);
+    const double cycles = nominalCycles + rest / (2.0 * std::numbers::pi * lag);
+    if (!(cycles > 0.0)) return std::numeric_limits<double>::quiet_NaN();
+    return 1200.0 * std::log2(cycles / nominalCycles);
+}
+
+// The twelve bins of one octave: both frames' values (re, im pairs) and
+// each bin's nominal cycles per sample. Writes each bin's deviation in
+// cents, or NaN where the measurement is not trusted.
+inline void octaveDeviations(const double (&newer)[12][2], const double (&older)[12][2],
+                             const double (&nominalCycles)[12], int lag, double (&cents)[12]) noexcept {
+    double magnitude[12];
+    double sorted[12];
+    for (int b = 0; b < 12; ++b) {
+        magnitude[b] = std::hypot(newer[b][0], newer[b][1]);
+        sorted[b] = magnitude[b];
+    }
+    // The median by insertion (twelve values, no allocation).
+    for (int i = 1; i < 12; ++i)
+        for (int j = i; j > 0 && sorted[j - 1] > sorted[j]; --j) std::swap(sorted[j - 1], sorted[j]);
+    const double median = 0.5 * (sorted[5] + sorted[6]);
+    // 20 dB over the octave's median; far below any audible partial's level
+    // in absolute terms (a sine of amplitude 1 gives 4.23).
+    constexpr double overMedian = 10.0;
+    constexpr double absoluteFloor = 1e-7;
+    constexpr double steadyRatio = 0.8;
+    constexpr double widestCents = 60.0;
+    for (int b = 0; b < 12; ++b) {
+        cents[b] = std::numeric_limits<double>::quiet_NaN();
+        const double m = magnitude[b];
+        const double mOld = std::hypot(older[b][0], older[b][1]);
+        if (!(m > absoluteFloor) || !(m >= overMedian * median)) continue;
+        if (!(mOld >= steadyRatio * m) || !(m >= steadyRatio * mOld)) continue;
+        const double c = centsFromPhaseAdvance(newer[b][0], newer[b][1], older[b][0], older[b][1], lag,
+                                               nominalCycles[b]);
+        if (std::fabs(c) <= widestCents) cents[b] = c;
+    }
+}
+
+// How strongly a bin's kernel sees a steady partial `cents` away from the
+// bin's centre (1 at the centre): the transform of the frame is weighted by
+// the Hann window twice (frame and kernel), so the response is that of a
+// cos^4 window of the frame's 512 samples, Delta = 512 nominalCycles
+// (2^(cents/1200) - 1) transform bins off its peak. Kept above 0.005 so
+// that a partial near the response's first null is not blown up beyond its
+// true level.
+inline double kernelResponse(double cents, double nominalCycles) noexcept {
+    const auto sinc = [](double x) { return std::fabs(x) < 1e-9 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x); };
+    const double delta = 512.0 * nominalCycles * (std::exp2(cents / 1200.0) - 1.0);
+    const double w = (0.375 * sinc(delta) + 0.25 * (sinc(delta - 1.0) + sinc(delta + 1.0)) +
+                      0.0625 * (sinc(delta - 2.0) + sinc(delta + 2.0))) /
+                     0.375;
+    const double r = std::fabs(w);
+    return r > 0.005 ? (r < 1.0 ? r : 1.0) : 0.005;
+}
+
+} // namespace Analysis

@@ -1,0 +1,48 @@
+#pragma once
+// The sounding chord, from the residual pitch-class profile of a frame
+// (NoteSpectrum::chroma) and its lowest strong note.
+//
+// classify() scores the 132 chords (12 roots x 11 qualities) by the cosine
+// between the profile and the chord's pitch-class set, so that a triad beats
+// the seventh chords that contain it unless the seventh sounds, and a
+// seventh chord beats its triads when it does. The bass breaks ties between
+// chords of the same notes (C sus4 and F sus2, the rotations of an
+// augmented or diminished 7th chord): the one rooted on the bass wins. A bass
+// that is a chord tone other than the root makes an inversion (C/E). Below a
+// score of 0.85 (a single note, a fifth, a cluster, noise) there is no
+// chord.
+//
+// update() follows the frames with a little hysteresis: a different result
+// must come twice in a row (two jobs, 40 ms) before it replaces the shown
+// chord, so a frame in the middle of a change does not flash a third chord,
+// unless it scores clearScore or more (nothing in between sounds so clean).
+// Allocation-free; one thread.
+
+#include "analysis/MusicalNames.h"
+#include "analysis/NoteSpectrum.h"
+
+namespace Analysis {
+
+class ChordEstimator {
+public:
+    static constexpr double minimumScore = 0.85;
+    static constexpr double clearScore = 0.95;
+    // Loudest magnitude below which nothing counts as sounding (a sine of
+    // amplitude 1 gives 4.23; this is about -92 dB).
+    static constexpr double silenceLevel = 1e-4;
+
+    // The best chord for one profile and bass pitch class (-1: none);
+    // score, when given, receives its score.
+    static Chord classify(const double (&chroma)[pitchClassCount], int bassPitchClass,
+                          double* score = nullptr) noexcept;
+
+    void reset() noexcept;
+    void update(const NoteSpectrum& spectrum) noexcept;
+    const Chord& current() const noexcept { return mCurrent; }
+
+private:
+    Chord mCurrent;
+    Chord mCandidate;
+};
+
+} // namespace Analysis

@@ -1,0 +1,115 @@
+#include "analysis/TuningEstimator.h"
+
+#include "analysis/BinFrequency.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace Analysis {
+
+namespace {
+
+constexpr double cellCents = 0.5;
+// Weight at which the evidence counts as complete: about a second of one
+// clear note, or a few jobs of a chord.
+constexpr double fullEvidence = 20.0;
+constexpr int smoothCells = 8;   // +-4 cents
+constexpr int windowCells = 20;  // +-10 cents
+// Notes below this share of the loudest true level do not vote.
+constexpr double minimumShare = 0.01;
+
+double wrapSemitone(double cents) noexcept { return cents - 100.0 * std::floor((cents + 50.0) / 100.0); }
+
+} // namespace
+
+TuningEstimator::TuningEstimator(double timeConstantSeconds, double jobSeconds) noexcept
+    : mDecay(timeConstantSeconds > 0.0 ? std::exp(-jobSeconds / timeConstantSeconds) : 1.0) {}
+
+void TuningEstimator::reset() noexcept {
+    for (double& h : mHistogram) h = 0.0;
+    mOffset = 0.0;
+    mConfidence = 0.0;
+    mTotal = 0.0;
+}
+
+void TuningEstimator::update(const NoteFrame& frame, const NoteSpectrum& spectrum, double tuningHz) noexcept {
+    if (mDecay < 1.0)
+        for (double& h : mHistogram) h *= mDecay;
+    if (tuningHz > 0.0 && spectrum.peak > 0.0) {
+        const double tuningCents = 1200.0 * std::log2(tuningHz / 440.0);
+        // The partials' true levels: a partial a quarter tone off its bin's
+        // centre is seen by the kernel at a small fraction of its level, and
+        // the raw level would favour the notes nearest the tuning in force.
+        double level[noteCount];
+        double loudest = 0.0;
+        for (int n = 0; n < noteCount; ++n) {
+            level[n] = 0.0;
+            const double c = frame.cents[n];
+            if (std::isnan(c) || !spectrum.salient[n] || spectrum.inharmonicPartial[n]) continue;
+            const double m = frame.magnitudes[n];
+            if ((n > 0 && frame.magnitudes[n - 1] > m) || (n + 1 < noteCount && frame.magnitudes[n + 1] > m))
+                continue;
+            level[n] = m / kernelResponse(c, frame.nominalCycles[binOf(n)]);
+            if (level[n] > loudest) loudest = level[n];
+        }
+        for (int n = 0; n < noteCount; ++n) {
+            if (!(level[n] >= minimumShare * loudest) || !(level[n] > 0.0)) continue;
+            const double c = frame.cents[n];
+            const double weight = std::sqrt(level[n] / loudest);
+            // Position in cells, 0..cells, split between its two cells.
+            const double at = (wrapSemitone(c + tuningCents) + 50.0) / cellCents;
+            const double below = std::floor(at);
+            const double share = at - below;
+            const int i = static_cast<int>(below) % cells;
+            mHistogram[i] += weight * (1.0 - share);
+            mHistogram[(i + 1) % cells] += weight * share;
+        }
+    }
+    estimate();
+}
+
+void TuningEstimator::estimate() noexcept {
+    double total = 0.0;
+    for (double h : mHistogram) total += h;
+    mTotal = total;
+    if (!(total > 1e-9)) {
+        mConfidence = 0.0;
+        mOffset = 0.0;
+        return;
+    }
+    int best = 0;
+    double bestValue = -1.0;
+    for (int i = 0; i < cells; ++i) {
+        double s = 0.0;
+        for (int k = -smoothCells; k <= smoothCells; ++k)
+            s += (smoothCells + 1 - std::abs(k)) * mHistogram[(i + k + cells) % cells];
+        if (s > bestValue) {
+            bestValue = s;
+            best = i;
+        }
+    }
+    // Circular mean of the window around the peak, relative to the peak.
+    double mass = 0.0, sum = 0.0;
+    for (int k = -windowCells; k <= windowCells; ++k) {
+        const double h = mHistogram[(best + k + cells) % cells];
+        mass += h;
+        sum += h * k;
+    }
+    const double centre = best * cellCents - 50.0 + (mass > 0.0 ? sum / mass * cellCents : 0.0);
+    mOffset = wrapSemitone(centre);
+    const double evenShare = (2.0 * windowCells + 1.0) / cells;
+    double concentration = (mass / total - evenShare) / (1.0 - evenShare);
+    if (concentration < 0.0) concentration = 0.0;
+    if (concentration > 1.0) concentration = 1.0;
+    mConfidence = concentration * (1.0 - std::exp(-total / fullEvidence));
+}
+
+double TuningEstimator::referenceHz(double tuningHz) const noexcept {
+    if (!(mTotal > 1e-9)) return 0.0;
+    const double tuningCents = tuningHz > 0.0 ? 1200.0 * std::log2(tuningHz / 440.0) : 0.0;
+    const double k = std::round((tuningCents - mOffset) / 100.0);
+    double hz = 440.0 * std::exp2((mOffset + 100.0 * k) / 1200.0);
+    return hz < lowestHz ? lowestHz : (hz > highestHz ? highestHz : hz);
+}
+
+} // namespace Analysis

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# The build a packager makes: a plain Release configure with the default
+# options (the plug-in alone: no tests, tools or benchmarks), warnings as
+# errors, into build-release/. Checks that the bundle carries its files.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=$root/build-release
+jobs=$(nproc)
+[ "$jobs" -gt 8 ] && jobs=8
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSPECTRINE_WERROR=ON >/dev/null
+cmake --build "$build" -j "$jobs"
+bundle=$build/Spectrine.vst3/Contents
+for file in "$(uname -m)-linux/Spectrine.so" Resources/moduleinfo.json Resources/licences/LICENSE; do
+  if [ ! -f "$bundle/$file" ]; then
+    echo "release build: $bundle/$file missing" >&2
+    exit 1
+  fi
+done
+echo "release build: $bundle complete"

@@ -1,0 +1,142 @@
+// Every chord quality and inversion, played as harmonic tones through the
+// plug-in's jobs: root, quality and bass exact; and how soon a new chord is
+// named after its onset.
+#include "tests/analysis/EstimateRun.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using Analysis::Chord;
+using Analysis::ChordQuality;
+using TestSupport::EstimateRun;
+using TestSupport::noteHz;
+using TestSupport::Tone;
+
+struct ChordCase {
+    int root;  // pitch class
+    ChordQuality quality;
+    int inversion;  // 0 root position, 1 first, ...
+};
+
+// The chord voiced close from its bass, in the octave of C3..B3 or above.
+std::vector<Tone> Voicing(const ChordCase& c) {
+    const Analysis::ChordShape shape = Analysis::chordShape(c.quality);
+    std::vector<Tone> tones;
+    const int base = 36 + c.root;  // C4 = 36 in the C1 line
+    for (int i = 0; i < shape.count; ++i) {
+        int note = base + shape.intervals[i];
+        if (i < c.inversion) note += 12;
+        tones.push_back(Tone{noteHz(note, 440.0)});
+    }
+    return tones;
+}
+
+std::string Label(const Chord& chord) {
+    char text[32];
+    Analysis::harteLabel(chord, text, sizeof text);
+    return text;
+}
+
+Chord Expected(const ChordCase& c) {
+    const Analysis::ChordShape shape = Analysis::chordShape(c.quality);
+    return Chord{c.root, c.quality, (c.root + shape.intervals[c.inversion]) % 12};
+}
+
+class EveryChord : public ::testing::TestWithParam<ChordCase> {};
+
+TEST_P(EveryChord, NamedWithRootQualityAndBass)
+{
+    const ChordCase c = GetParam();
+    EstimateRun run;
+    const auto frames = run.feedTones(1.5, Voicing(c));
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(Label(frames.back().chord()), Label(Expected(c)));
+}
+
+// Triads and sevenths in every inversion; augmented, sus and diminished
+// sevenths only in root position, since their inversions are other chords'
+// root positions (C aug/E is E aug, C sus4/F is F sus2, ...). Roots vary so
+// that a pitch-class slip shows.
+INSTANTIATE_TEST_SUITE_P(
+    Qualities, EveryChord,
+    ::testing::Values(ChordCase{0, ChordQuality::Major, 0}, ChordCase{2, ChordQuality::Major, 1},
+                      ChordCase{7, ChordQuality::Major, 2}, ChordCase{9, ChordQuality::Minor, 0},
+                      ChordCase{4, ChordQuality::Minor, 1}, ChordCase{11, ChordQuality::Minor, 2},
+                      ChordCase{11, ChordQuality::Diminished, 0}, ChordCase{1, ChordQuality::Diminished, 1},
+                      ChordCase{6, ChordQuality::Diminished, 2}, ChordCase{3, ChordQuality::Augmented, 0},
+                      ChordCase{2, ChordQuality::Sus2, 0}, ChordCase{7, ChordQuality::Sus4, 0},
+                      ChordCase{7, ChordQuality::Dominant7, 0}, ChordCase{0, ChordQuality::Dominant7, 1},
+                      ChordCase{5, ChordQuality::Dominant7, 2}, ChordCase{10, ChordQuality::Dominant7, 3},
+                      ChordCase{5, ChordQuality::Major7, 0}, ChordCase{0, ChordQuality::Major7, 1},
+                      ChordCase{8, ChordQuality::Major7, 2}, ChordCase{3, ChordQuality::Major7, 3},
+                      ChordCase{2, ChordQuality::Minor7, 0}, ChordCase{9, ChordQuality::Minor7, 1},
+                      ChordCase{4, ChordQuality::Minor7, 2}, ChordCase{6, ChordQuality::Minor7, 3},
+                      ChordCase{11, ChordQuality::HalfDiminished7, 0},
+                      ChordCase{2, ChordQuality::HalfDiminished7, 1},
+                      ChordCase{9, ChordQuality::HalfDiminished7, 2},
+                      ChordCase{4, ChordQuality::HalfDiminished7, 3}, ChordCase{1, ChordQuality::Diminished7, 0}));
+
+// Root and quality come from every octave, the high ones with short frames
+// among them; the bass needs the low octaves, whose frames are long, so the
+// inversion may follow later.
+TEST(ChordOnset, NewChordNamedWithin150Ms)
+{
+    EstimateRun run;
+    run.feedTones(1.5, Voicing({0, ChordQuality::Major, 0}));
+    const double onset = run.seconds();
+    const auto frames = run.feedTones(1.0, Voicing({9, ChordQuality::Minor, 0}));
+    double namedAt = -1.0;
+    for (const auto& f : frames) {
+        const Chord c = f.chord();
+        if (c.root == 9 && c.quality == ChordQuality::Minor) {
+            namedAt = f.seconds;
+            break;
+        }
+    }
+    ASSERT_GE(namedAt, 0.0) << "never named";
+    EXPECT_LE(namedAt - onset, 0.150);
+    EXPECT_EQ(Label(frames.back().chord()), "A:min");
+}
+
+TEST(ChordNames, HarteAndSymbols)
+{
+    struct Case {
+        Chord chord;
+        const char* harte;
+        const char* symbol;
+    };
+    const Case cases[] = {
+        {Chord{}, "N", "N.C."},
+        {Chord{0, ChordQuality::Major, 0}, "C:maj", "C"},
+        {Chord{0, ChordQuality::Major, 4}, "C:maj/3", "C/E"},
+        {Chord{9, ChordQuality::Minor, 0}, "A:min/b3", "Am/C"},
+        {Chord{7, ChordQuality::Dominant7, 5}, "G:7/b7", "G7/F"},
+        {Chord{11, ChordQuality::HalfDiminished7, 11}, "B:hdim7", "Bm7b5"},
+        {Chord{6, ChordQuality::Diminished7, 6}, "F#:dim7", "F#dim7"},
+        {Chord{2, ChordQuality::Sus4, 9}, "D:sus4/5", "Dsus4/A"},
+        // A bass outside the chord is left out of the name.
+        {Chord{0, ChordQuality::Major, 2}, "C:maj", "C"},
+    };
+    for (const Case& c : cases) {
+        char text[32];
+        Analysis::harteLabel(c.chord, text, sizeof text);
+        EXPECT_STREQ(text, c.harte);
+        Analysis::chordSymbol(c.chord, text, sizeof text);
+        EXPECT_STREQ(text, c.symbol);
+    }
+    char key[16];
+    Analysis::keyName(6, 0, key, sizeof key);
+    EXPECT_STREQ(key, "F# major");
+    Analysis::keyName(9, 1, key, sizeof key);
+    EXPECT_STREQ(key, "A minor");
+    char note[8];
+    Analysis::noteName(45, note, sizeof note);
+    EXPECT_STREQ(note, "A4");
+    Analysis::noteName(0, note, sizeof note);
+    EXPECT_STREQ(note, "C1");
+}
+
+} // namespace
