@@ -1,7 +1,9 @@
-// editor_frame: one full redraw of the editor (panel, captions, the 108
-// bars, both charts, footer) by the Cairo raster back end, at scale 1
-// (1100 x 550 pixels) and 2 (2200 x 1100), after the displays have settled
-// on a chord, so every bar and sector has something to draw;
+// editor_frame/scale_N_full: one full drawing of the editor (panel,
+// captions, the 108 bars, both charts, footer) by the Cairo raster back end,
+// at scale 1 (1100 x 550 pixels) and 2 (2200 x 1100), after the displays have
+// settled on a chord, so every bar and sector has something to draw;
+// editor_frame/scale_N: the same frame as the editor draws it, over its
+// static layer (only the moving parts drawn, over the layer's pixels);
 // editor_frame/scale_2_dirty: the dirty-only frame a live window draws
 // after one round of packets; editor_frame/scale_2_window_image: the full
 // frame drawn into a window's client-side image (FrameImage), as the window
@@ -90,11 +92,12 @@ void feedChord(IGraphics& g, int rounds = 30) {
     }
 }
 
-void editorFrame(benchmark::State& state, float scale) {
+void editorFrame(benchmark::State& state, float scale, bool staticLayer) {
     DefaultParameters parameters;
     auto g = MakeSpectrineGraphics(&Resources::ModuleResources(), &parameters);
     LayoutSpectrineEditor(*g);
     feedChord(*g);
+    g->SetStaticLayerEnabled(staticLayer);
     RasterBackend raster;
     g->SetBackend(&raster);
     g->SetScale(scale);
@@ -187,8 +190,10 @@ void editorWindowFrame(benchmark::State& state, float scale, bool sharedMemory) 
 } // namespace
 
 void registerEditorBenchmarks() {
-    benchmark::RegisterBenchmark("editor_frame/scale_1", editorFrame, 1.0f)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("editor_frame/scale_2", editorFrame, 2.0f)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("editor_frame/scale_1_full", editorFrame, 1.0f, false)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("editor_frame/scale_1", editorFrame, 1.0f, true)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("editor_frame/scale_2_full", editorFrame, 2.0f, false)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("editor_frame/scale_2", editorFrame, 2.0f, true)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("editor_frame/scale_2_dirty", editorDirtyFrame, 2.0f)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("editor_frame/scale_2_window_image", editorWindowImageFrame, 2.0f)
         ->Unit(benchmark::kMillisecond);

@@ -24,6 +24,8 @@ inline std::vector<Ratio> ratios() {
         {"decimate_cascade", "spectrine", "plain"},
         {"decimate_cascade", "silence_after_tone", "spectrine"},
         {"editor_frame", "scale_2", "scale_1"},
+        {"editor_frame", "scale_2", "scale_2_full"},
+        {"editor_frame", "scale_1", "scale_1_full"},
         {"audio_block", "silence_after_tone", "48000_512"},
         {"audio_block", "silence_after_tone_flushed", "48000_512"},
         {"instance_cpu", "live", "floor"},

@@ -63,13 +63,22 @@ void LayoutSpectrineEditor(IGraphics& g)
     const auto& cells = regions.headerCells;
     const IColor transparent(0, 0, 0, 0);
 
+    // Wheel steps a user would choose: half a hertz of tuning a notch
+    // (a hundredth, the finest the caption shows, with Shift or Control),
+    // a decibel of range (the finest the range's captions show, so the
+    // modifier changes nothing there). "Channel" steps through its list.
+    const auto caption = [](const IRECT& cell, int paramIdx, double step, double fineStep) {
+        auto* control = new ICaptionControl(CaptionRect(cell), paramIdx, CaptionStyle());
+        control->SetWheelSteps(step, fineStep);
+        return control;
+    };
     g.AttachControl(new ITextControl(cells[0], "Channel: ", HeaderLabelStyle(), transparent));
-    g.AttachControl(new ICaptionControl(CaptionRect(cells[1]), channelParamIndex, CaptionStyle()));
+    g.AttachControl(caption(cells[1], channelParamIndex, 0.0, 0.0));
     g.AttachControl(new ITextControl(cells[2], "Range: ", HeaderLabelStyle(), transparent));
-    g.AttachControl(new ICaptionControl(CaptionRect(cells[3]), magMinParamIndex, CaptionStyle()));
-    g.AttachControl(new ICaptionControl(CaptionRect(cells[4]), magMaxParamIndex, CaptionStyle()));
+    g.AttachControl(caption(cells[3], magMinParamIndex, 1.0, 1.0));
+    g.AttachControl(caption(cells[4], magMaxParamIndex, 1.0, 1.0));
     g.AttachControl(new ITextControl(cells[5], "Tuning: ", HeaderLabelStyle(), transparent));
-    g.AttachControl(new ICaptionControl(CaptionRect(cells[6]), tuningParamIndex, CaptionStyle()));
+    g.AttachControl(caption(cells[6], tuningParamIndex, 0.5, 0.01));
 
     const IVStyle chartStyle = SpectrineChartStyle();
     g.AttachControl(new ICqtMagnitudes<12, 9>(regions.spectrum), cqtDisplayTag);

@@ -52,12 +52,26 @@ public:
         SetDirty(false);
     }
 
-    // User-interface thread.
+    // User-interface thread. The title and the disc stay; the sectors move,
+    // and the note names are drawn over them.
     void Draw(iplug::igraphics::IGraphics& g) override
+    {
+        DrawStatic(g);
+        DrawMoving(g);
+    }
+
+    bool HasMovingPart() const override { return true; }
+
+    void DrawStatic(iplug::igraphics::IGraphics& g) override
     {
         g.DrawText(titleStyle, "Note Distribution", ChartTitleRect(mRECT));
         const ChartGeometry chart = ComputeChartGeometry(mRECT);
         g.FillCircle(IColor(255, 0, 0, 0), chart.cx, chart.cy, chart.radius);
+    }
+
+    void DrawMoving(iplug::igraphics::IGraphics& g) override
+    {
+        const ChartGeometry chart = ComputeChartGeometry(mRECT);
         const float sectorDegrees = 360.0f / static_cast<float>(PitchClassCount);
         for (int i = 0; i < PitchClassCount; ++i) {
             // Capped at twice the disc: the profile lies within -1..1, and a

@@ -86,6 +86,9 @@ public:
         if (!(octave > -1.0 && octave < static_cast<double>(OctaveCount)))
             return;
         const int o = static_cast<int>(octave);
+        // The grid, its labels and the octave labels follow these three.
+        if (!SameValue(rangeMinimum, values[1]) || !SameValue(rangeMaximum, values[2]) || !SameValue(tuning, values[3]))
+            SetStaticDirty();
         rangeMinimum = values[1];
         rangeMaximum = values[2];
         tuning = values[3];
@@ -109,8 +112,24 @@ public:
         SetDirty(false);
     }
 
-    // User-interface thread.
+    // User-interface thread. The bars move; everything beneath them changes
+    // only with the range and the tuning (and the public fields below, which
+    // a change must follow with SetStaticDirty).
     void Draw(iplug::igraphics::IGraphics& g) override
+    {
+        DrawStatic(g);
+        DrawMoving(g);
+    }
+
+    bool HasMovingPart() const override { return true; }
+
+    void DrawMoving(iplug::igraphics::IGraphics& g) override
+    {
+        for (const auto& meter : meters)
+            meter->Draw(g);
+    }
+
+    void DrawStatic(iplug::igraphics::IGraphics& g) override
     {
         const IRECT& r = mRECT;
         const float W = r.R - r.L;
@@ -164,9 +183,6 @@ public:
                 v = v - gridStep;
             }
         }
-
-        for (const auto& meter : meters)
-            meter->Draw(g);
     }
 
     // Text of octave column k (0 = lowest): the A of that octave and its
@@ -206,6 +222,9 @@ public:
     float gridStep = 5.0f;
 
 private:
+    // Equal, or both not a number: a NaN range repeated is no change.
+    static bool SameValue(double a, double b) noexcept { return a == b || (a != a && b != b); }
+
     static bool RangeIsUsable(double lo, double hi) noexcept
     {
         const double range = hi - lo;

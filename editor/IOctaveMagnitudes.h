@@ -53,13 +53,28 @@ public:
         SetDirty(false);
     }
 
-    // User-interface thread.
+    // User-interface thread. The title and the disc stay; the sectors move,
+    // and the octave names, the white radius and the centre dot are drawn
+    // over them.
     void Draw(iplug::igraphics::IGraphics& g) override
     {
-        const IColor white(255, 255, 255, 255);
+        DrawStatic(g);
+        DrawMoving(g);
+    }
+
+    bool HasMovingPart() const override { return true; }
+
+    void DrawStatic(iplug::igraphics::IGraphics& g) override
+    {
         g.DrawText(titleStyle, "Octave Magnitudes", ChartTitleRect(mRECT));
         const ChartGeometry chart = ComputeChartGeometry(mRECT);
         g.FillCircle(IColor(255, 0, 0, 0), chart.cx, chart.cy, chart.radius);
+    }
+
+    void DrawMoving(iplug::igraphics::IGraphics& g) override
+    {
+        const IColor white(255, 255, 255, 255);
+        const ChartGeometry chart = ComputeChartGeometry(mRECT);
         const float sectorDegrees = 360.0f / static_cast<float>(OctaveCount);
         for (int m = 0; m < OctaveCount; ++m) {
             // Sector 0 shows the lowest octave, whose index is the highest.

@@ -33,6 +33,8 @@ public:
         kFlagsNone = 0,
         kFlagCannotAutomate = 1 << 0,
         kFlagStepped = 1 << 1,
+        // The host's bypass: audio passes through while it is on.
+        kFlagBypass = 1 << 2,
     };
     // Longest display text kept, in bytes.
     static constexpr int kMaxDisplayTextLength = 31;
@@ -89,6 +91,7 @@ public:
     int GetFlags() const noexcept { return mFlags.load(std::memory_order_relaxed); }
     bool GetStepped() const noexcept { return (GetFlags() & kFlagStepped) != 0; }
     bool GetCanAutomate() const noexcept { return (GetFlags() & kFlagCannotAutomate) == 0; }
+    bool IsBypass() const noexcept { return (GetFlags() & kFlagBypass) != 0; }
     // Number of steps between minimum and maximum for stepped parameters, 0
     // for continuous ones.
     int GetNSteps() const noexcept;

@@ -29,7 +29,9 @@
 // that size. Before set-up and activation, and while the host's bypass is
 // on, inputs are copied to outputs and ProcessBlock is not called.
 
+#include "platform/framework/BlockDriver.h"
 #include "platform/framework/Config.h"
+#include "platform/framework/HostCallQueue.h"
 #include "platform/framework/IByteChunk.h"
 #include "platform/framework/IParam.h"
 
@@ -73,8 +75,14 @@ public:
     // Plug-in side
 
     const Config& GetConfig() const noexcept { return mConfig; }
+    // The plug-in's parameters, 0 to NParams() - 1.
     int NParams() const noexcept { return mNParams; }
-    // Null for an index out of range.
+    // Every parameter a host sees: the plug-in's, then the framework's own,
+    // the host's bypass (index BypassParamIdx(), "Off" or "On"; bypassed, the
+    // audio passes through). OnParamChange hears of the plug-in's only.
+    int NHostParams() const noexcept { return mNParams + 1; }
+    int BypassParamIdx() const noexcept { return mNParams; }
+    // 0 to NHostParams() - 1; null for an index out of range.
     IParam* GetParam(int idx) noexcept;
     const IParam* GetParam(int idx) const noexcept;
 
@@ -104,12 +112,12 @@ public:
     int GetBlockSize() const noexcept { return mBlockSize.load(std::memory_order_relaxed); }
     // Channels of the last block with audio that the host gave a buffer
     // (a channel without one reads zeros or writes to scratch).
-    int NInChansConnected() const noexcept { return mNInConnected.load(std::memory_order_relaxed); }
-    int NOutChansConnected() const noexcept { return mNOutConnected.load(std::memory_order_relaxed); }
+    int NInChansConnected() const noexcept { return mBlocks.NInputsConnected(); }
+    int NOutChansConnected() const noexcept { return mBlocks.NOutputsConnected(); }
     int MaxNChannels(bool input) const noexcept { return input ? mMaxNIn : mMaxNOut; }
     bool LegalIO(int nIn, int nOut) const noexcept;
     const std::vector<IOConfig>& IOConfigs() const noexcept { return mIOConfigs; }
-    bool GetBypassed() const noexcept { return mBypassed.load(std::memory_order_relaxed); }
+    bool GetBypassed() const noexcept { return mParams[static_cast<size_t>(mNParams)].Value() >= 0.5; }
 
     // Idle or user-interface thread. Hands the message synchronously to the
     // attached receiver; returns false (message dropped) when none is attached
@@ -146,19 +154,16 @@ public:
     // Host side, called by the format glue
 
     // Set-up thread, before any host call can reach the plug-in.
-    void SetHostCallbacks(IHostCallbacks* host) noexcept { mHost.store(host, std::memory_order_release); }
+    void SetHostCallbacks(IHostCallbacks* host) noexcept { mHostCalls.SetHost(host); }
 
     // Host's UI thread: the calling thread is the host's UI thread from now on.
-    void MarkHostUiThread() noexcept { mUiThread.store(std::this_thread::get_id(), std::memory_order_relaxed); }
-    bool IsHostUiThread() const noexcept
-    {
-        return mUiThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
-    }
+    void MarkHostUiThread() noexcept { mHostCalls.MarkUiThread(); }
+    bool IsHostUiThread() const noexcept { return mHostCalls.IsUiThread(); }
     // Host's UI thread (does nothing elsewhere): makes the recorded host calls.
     // Cheap when nothing is recorded; a call made from inside one (a host
     // answering re-entrantly) leaves the rest to the next.
-    void DeliverPendingHostCalls() noexcept;
-    bool HasPendingHostCalls() const noexcept { return mPending.load(std::memory_order_relaxed) != 0; }
+    void DeliverPendingHostCalls() noexcept { mHostCalls.Deliver(); }
+    bool HasPendingHostCalls() const noexcept { return mHostCalls.HasPending(); }
 
     // The glue wraps each host call that comes on the UI thread: recorded
     // host calls are made at its start and end, and the plug-in's own host
@@ -200,10 +205,10 @@ public:
                         int nFrames) noexcept;
 
     // Any thread (audio thread for automation, before the block): sets the
-    // parameter from a normalised value and calls OnParamChange. Ignores an
-    // unknown index.
+    // parameter from a normalised value and calls OnParamChange (for the
+    // plug-in's parameters). Ignores an unknown index.
     void SetParameterFromHost(int paramIdx, double normalizedValue);
-    void SetBypassed(bool bypassed) noexcept { mBypassed.store(bypassed, std::memory_order_relaxed); }
+    void SetBypassed(bool bypassed) noexcept { mParams[static_cast<size_t>(mNParams)].Set(bypassed ? 1.0 : 0.0); }
 
     // User-interface thread. The receiver stays attached until detached; Detach
     // waits for a message being delivered to it.
@@ -213,55 +218,15 @@ public:
 private:
     template <typename Sample>
     void Process(Sample* const* inputs, int nInputs, Sample* const* outputs, int nOutputs, int nFrames) noexcept;
-    template <typename Sample>
-    void Render(Sample* const* inputs, int nInputs, Sample* const* outputs, int nOutputs, int nFrames) noexcept;
-    void WaitForBlocksInProgress() const noexcept;
-
-    enum PendingBits : uint32_t {
-        kPendingDetails = 1u << 0,
-        kPendingDirty = 1u << 1,
-        kPendingDirtyValue = 1u << 2,
-        kPendingEdits = 1u << 3,
-    };
-    enum class EditStep { Begin, Perform, End };
-    void RecordEdit(int paramIdx, EditStep step, double normalizedValue);
-    // Whether a host call made now on this thread may go straight out.
-    bool MayCallHostNow() const noexcept
-    {
-        return IsHostUiThread() && mHeld.load(std::memory_order_relaxed) == 0 &&
-               !mDelivering.load(std::memory_order_relaxed);
-    }
 
     const Config mConfig;
     const int mNParams;
-    std::unique_ptr<IParam[]> mParams;
-    std::vector<IOConfig> mIOConfigs;
-    int mMaxNIn = 0;
-    int mMaxNOut = 0;
+    std::unique_ptr<IParam[]> mParams; // NHostParams() of them
+    const std::vector<IOConfig> mIOConfigs;
+    const int mMaxNIn;
+    const int mMaxNOut;
 
-    std::atomic<IHostCallbacks*> mHost{nullptr};
-
-    // Host calls waiting for the UI thread. The bits are raised with release
-    // and taken with acquire, so the deliverer sees what the recorder wrote
-    // before (the edit records themselves are under their mutex).
-    std::atomic<std::thread::id> mUiThread;
-    static_assert(std::atomic<std::thread::id>::is_always_lock_free);
-    std::atomic<uint32_t> mPending{0};
-    std::atomic<int> mHeld{0};            // open HostUiCall scopes on the UI thread
-    std::atomic<bool> mDelivering{false}; // one delivery at a time, never nested
-    // One record per parameter: what the editor did since the last delivery,
-    // and whether the host has seen a gesture open.
-    struct PendingEdit {
-        bool begun = false;
-        bool ended = false;
-        bool hasValue = false;
-        double value = 0.0;
-        bool openInEditor = false;
-        bool openAtHost = false;
-    };
-    std::mutex mEditMutex; // guards mEdits
-    std::vector<PendingEdit> mEdits;
-    std::vector<PendingEdit> mEditsToSend; // the deliverer's copy, sized once
+    HostCallQueue mHostCalls;
 
     std::mutex mReceiverMutex; // guards mReceiver; held while a message is delivered
     IControlMessageReceiver* mReceiver = nullptr;
@@ -270,34 +235,11 @@ private:
     // value stands alone.
     std::atomic<double> mSampleRate{44100.0};
     std::atomic<int> mBlockSize{0};
-    // Written by the audio thread, read anywhere: relaxed, single values.
-    std::atomic<int> mNInConnected{0};
-    std::atomic<int> mNOutConnected{0};
-    std::atomic<bool> mBypassed{false};
 
     // Set-up thread only.
     bool mSetUp = false;
     bool mActive = false;
-    // mReady says that the scratch storage and block size may be used; the
-    // audio thread counts itself in mBlocksInProgress before reading it. Both
-    // are sequentially consistent so that set-up, after clearing mReady, sees
-    // any block that could still have read it as true (and waits for it).
-    std::atomic<bool> mReady{false};
-    std::atomic<int> mBlocksInProgress{0};
-
-    // Sized by SetupProcessing; used by the audio thread while mReady.
-    std::vector<double> mScratch;
-    std::vector<double*> mInScratch;
-    std::vector<double*> mOutScratch;
-    std::vector<double*> mInPtrs;
-    std::vector<double*> mOutPtrs;
-    // The same for 32-bit blocks: scratch for unconnected channels, and the
-    // pointers handed to ProcessFloatBlock.
-    std::vector<float> mFloatScratch;
-    std::vector<float*> mFloatInScratch;
-    std::vector<float*> mFloatOutScratch;
-    std::vector<float*> mFloatInPtrs;
-    std::vector<float*> mFloatOutPtrs;
+    BlockDriver mBlocks;
 };
 
 } // namespace iplug

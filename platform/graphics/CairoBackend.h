@@ -10,11 +10,22 @@
 // A full frame on an image of its size skips the clear when its first
 // primitive is an opaque fill of every pixel (a panel background): the
 // picture is the same to the last bit, one pass over the image less.
+//
+// Static layer: an image of the frame's size beside the output surface (an
+// image surface, or one like the output for other surfaces). A frame over
+// the layer first copies back the layer's pixels under everything the last
+// such frame drew (every primitive's extent in whole pixels, with a margin
+// for antialiasing), or the whole layer when the output does not hold such a
+// frame yet, then draws its primitives unclipped; LastChanges lists the
+// pixels it may have changed. The output must not be drawn by anyone else
+// between frames over the layer.
 
 #include "platform/graphics/IDrawBackend.h"
+#include "platform/graphics/PixelRect.h"
 
 #include <cairo.h>
 
+#include <vector>
 
 namespace iplug::igraphics {
 
@@ -28,7 +39,7 @@ public:
     CairoBackend& operator=(const CairoBackend&) = delete;
 
     // Only between frames.
-    void SetSurface(cairo_surface_t* surface) { mSurface = surface; }
+    void SetSurface(cairo_surface_t* surface);
     cairo_surface_t* GetSurface() const { return mSurface; }
     // Only between frames. Off: every full frame clears first, the plain
     // drawing the skipped clear must match to the last bit (tests compare
@@ -37,6 +48,18 @@ public:
 
     void BeginFrame(const FrameInfo& frame) override;
     void EndFrame() override;
+    bool SupportsStaticLayer() const override { return true; }
+    void BeginStaticLayer(const FrameInfo& frame) override;
+    void EndStaticLayer() override;
+    unsigned long StaticLayerSerial() const override { return mStaticLayer ? mLayerSerial : 0; }
+    bool StaticLayerOnOutput() const override { return mOutputOverLayer; }
+    void BeginRedraw(const IRECT& region) override;
+    void EndRedraw() override;
+    // The static layer's image; null before the first.
+    cairo_surface_t* GetStaticLayer() const { return mStaticLayer; }
+    // The output pixels the last frame may have changed (its clip, rounded
+    // out, or the whole output, for other frames); valid after EndFrame.
+    const std::vector<PixelRect>& LastChanges() const { return mChanges; }
     void FillRect(const IColor& color, const IRECT& bounds, const IBlend& blend) override;
     void DrawRect(const IColor& color, const IRECT& bounds, float thickness, const IBlend& blend) override;
     void DrawLine(const IColor& color, float x1, float y1, float x2, float y2, float thickness,
@@ -55,12 +78,36 @@ private:
     // that the frame still owes.
     void Prepare();
     void ClearNow();
+    void StartDrawing();
+    // Records what a primitive over the static layer may touch (base
+    // coordinates; pad in device pixels).
+    void Touch(double l, double t, double r, double b, int pad = 1);
+    void RestoreFromLayer(const PixelRect& r);
+    // The frame's pixels under r (base coordinates), rounded out, in the output.
+    PixelRect ToPixels(const IRECT& r) const;
+    // Copies r of the output from source, whose pixel (x + sourceX, y +
+    // sourceY) lies under output pixel (x, y).
+    void CopyOnto(cairo_surface_t* source, const PixelRect& r, int sourceX, int sourceY);
 
     cairo_surface_t* mSurface = nullptr;
     cairo_t* mContext = nullptr;
 
     FrameInfo mFrame;
     bool mPendingClear = false;  // full frame on a whole image, nothing drawn yet
+
+    cairo_surface_t* mStaticLayer = nullptr;
+    unsigned long mLayerSerial = 0;
+    bool mDrawingLayer = false;
+    bool mLayerChangeKnown = false;  // the layer being drawn differs only in mLayerChange
+    PixelRect mLayerChange;
+    bool mOverLayer = false;      // this frame draws over the layer
+    bool mOutputOverLayer = false; // the output is the layer plus mTouched
+    bool mInRedraw = false;        // between BeginRedraw and EndRedraw
+    cairo_surface_t* mScratch = nullptr;  // what BeginRedraw draws into
+    cairo_t* mFrameContext = nullptr;     // the frame's, meanwhile
+    PixelRect mRedrawArea;
+    std::vector<PixelRect> mTouched;
+    std::vector<PixelRect> mChanges;
     bool mSkipCoveredClears = true;
 };
 

@@ -25,21 +25,6 @@ std::uint32_t Premultiplied(const IColor& c) {
 
 } // namespace
 
-PixelRect PixelRect::Intersect(const PixelRect& o) const {
-    const int l = std::max(x, o.x), t = std::max(y, o.y);
-    const int r = std::min(x + w, o.x + o.w), b = std::min(y + h, o.y + o.h);
-    if (r <= l || b <= t) return {};
-    return {l, t, r - l, b - t};
-}
-
-PixelRect PixelRect::Union(const PixelRect& o) const {
-    if (Empty()) return o;
-    if (o.Empty()) return *this;
-    const int l = std::min(x, o.x), t = std::min(y, o.y);
-    const int r = std::max(x + w, o.x + o.w), b = std::max(y + h, o.y + o.h);
-    return {l, t, r - l, b - t};
-}
-
 FrameImage::FrameImage(IPixelStorage* storage) : mStorage(storage) {}
 
 FrameImage::~FrameImage() { Clear(); }
@@ -189,10 +174,21 @@ void FrameImage::AddChange(const PixelRect& rect) {
         }
     }
     mChanges.push_back(r);
-    if (mChanges.size() > kMaxChanges) {
-        PixelRect all;
-        for (const PixelRect& c : mChanges) all = all.Union(c);
-        mChanges.assign(1, all);
+    // Too many: the two whose union adds the least area become one (and so
+    // on), so that scattered small changes do not grow into the whole window.
+    while (mChanges.size() > kMaxChanges) {
+        const auto area = [](const PixelRect& p) { return long(p.w) * long(p.h); };
+        std::size_t bi = 0, bj = 1;
+        long best = -1;
+        for (std::size_t i = 0; i < mChanges.size(); ++i)
+            for (std::size_t j = i + 1; j < mChanges.size(); ++j) {
+                const long added = area(mChanges[i].Union(mChanges[j])) - area(mChanges[i]) - area(mChanges[j]);
+                if (best < 0 || added < best) best = added, bi = i, bj = j;
+            }
+        const PixelRect merged = mChanges[bi].Union(mChanges[bj]);
+        mChanges.erase(mChanges.begin() + std::ptrdiff_t(bj));
+        mChanges.erase(mChanges.begin() + std::ptrdiff_t(bi));
+        AddChange(merged);
     }
 }
 
@@ -206,15 +202,6 @@ void FrameImage::PictureBackend::BeginFrame(const FrameInfo& frame) {
     EndFrame();
     mImage.Place(frame.pixelWidth, frame.pixelHeight);
     SetSurface(mImage.mPictureSurface);
-    const PixelRect& picture = mImage.mPicture;
-    mDrawn = picture;
-    if (frame.clipped) {
-        // The clip as CairoBackend applies it: rounded out to whole pixels.
-        const double s = frame.scale;
-        const int l = int(std::floor(frame.clip.L * s)), t = int(std::floor(frame.clip.T * s));
-        const int r = int(std::ceil(frame.clip.R * s)), b = int(std::ceil(frame.clip.B * s));
-        mDrawn = PixelRect{picture.x + l, picture.y + t, r - l, b - t}.Intersect(picture);
-    }
     mInFrame = mImage.mPictureSurface != nullptr;
     CairoBackend::BeginFrame(frame);
 }
@@ -223,7 +210,11 @@ void FrameImage::PictureBackend::EndFrame() {
     CairoBackend::EndFrame();
     if (!mInFrame) return;
     mInFrame = false;
-    mImage.AddChange(mDrawn);
+    // What the frame changed, from picture to window pixels: its clip, or
+    // over the static layer only the moving parts' pixels.
+    const PixelRect& picture = mImage.mPicture;
+    for (const PixelRect& r : LastChanges())
+        mImage.AddChange(PixelRect{picture.x + r.x, picture.y + r.y, r.w, r.h}.Intersect(picture));
 }
 
 } // namespace iplug::igraphics

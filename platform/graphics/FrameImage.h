@@ -20,6 +20,7 @@
 
 #include "platform/graphics/CairoBackend.h"
 #include "platform/graphics/IColor.h"
+#include "platform/graphics/PixelRect.h"
 
 #include <cairo.h>
 
@@ -29,19 +30,6 @@
 namespace iplug::igraphics {
 
 class IPixelStorage;
-
-// Window pixels: x, y of the top-left corner, width, height.
-struct PixelRect {
-    int x = 0;
-    int y = 0;
-    int w = 0;
-    int h = 0;
-
-    bool Empty() const { return w <= 0 || h <= 0; }
-    PixelRect Intersect(const PixelRect& o) const;
-    PixelRect Union(const PixelRect& o) const;
-    friend bool operator==(const PixelRect&, const PixelRect&) = default;
-};
 
 class FrameImage {
 public:
@@ -93,7 +81,6 @@ private:
 
     private:
         FrameImage& mImage;
-        PixelRect mDrawn;
         bool mInFrame = false;
     };
 

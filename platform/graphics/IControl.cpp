@@ -11,6 +11,9 @@ void IControl::OnMouseUp(float, float, const IMouseMod&) {}
 void IControl::OnMouseDrag(float, float, float, float, const IMouseMod&) {}
 void IControl::OnMouseOver(float, float, const IMouseMod&) {}
 void IControl::OnMouseOut() {}
+void IControl::DrawMoving(IGraphics&) {}
+void IControl::OnMouseDblClick(float x, float y, const IMouseMod& mod) { OnMouseDown(x, y, mod); }
+bool IControl::OnMouseWheel(float, float, const IMouseMod&, float) { return false; }
 
 void IControl::SetDirty(bool triggerAction) {
     mDirty = true;

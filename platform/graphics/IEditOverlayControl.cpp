@@ -51,6 +51,7 @@ void IEditOverlayControl::OpenTextEntry(const IRECT& anchor, int paramIdx, std::
     mStyle = style.WithAlign(EAlign::Near).WithVAlign(EVAlign::Middle);
     mText = std::move(text);
     if (mText.size() > kMaxEntryLength) mText.resize(kMaxEntryLength);
+    mCaret = mText.size();
     mAllSelected = !mText.empty();
     mItems.clear();
     mBox = anchor;
@@ -65,6 +66,7 @@ void IEditOverlayControl::Close() {
     mMode = EMode::Closed;
     mItems.clear();
     mText.clear();
+    mCaret = 0;
     mHighlighted = mSelected = -1;
     Hide(true);
     // Whatever lay beneath shows again.
@@ -106,6 +108,8 @@ bool IEditOverlayControl::OnKey(EEditKey key, char ch) {
         switch (key) {
         case EEditKey::Up: mHighlighted = std::max(0, mHighlighted - 1); break;
         case EEditKey::Down: mHighlighted = std::min(n - 1, mHighlighted + 1); break;
+        case EEditKey::Home: mHighlighted = 0; break;
+        case EEditKey::End: mHighlighted = n - 1; break;
         case EEditKey::Enter:
             if (mHighlighted >= 0 && mHighlighted < n) Commit(mItems[std::size_t(mHighlighted)]);
             else Close();
@@ -115,19 +119,45 @@ bool IEditOverlayControl::OnKey(EEditKey key, char ch) {
         SetDirty(false);
         return true;
     }
+    // A whole selection goes at the first key that edits; the keys that
+    // move the caret only end it.
+    const auto dropSelection = [this] {
+        mText.clear();
+        mCaret = 0;
+        mAllSelected = false;
+    };
     switch (key) {
     case EEditKey::Enter: Commit(mText); return true;
     case EEditKey::Backspace:
-        if (mAllSelected) mText.clear();
-        else if (!mText.empty()) mText.pop_back();
+        if (mAllSelected) dropSelection();
+        else if (mCaret > 0) mText.erase(--mCaret, 1);
+        break;
+    case EEditKey::Delete:
+        if (mAllSelected) dropSelection();
+        else if (mCaret < mText.size()) mText.erase(mCaret, 1);
+        break;
+    case EEditKey::Left:
+        if (mAllSelected) mCaret = 0;
+        else if (mCaret > 0) --mCaret;
+        mAllSelected = false;
+        break;
+    case EEditKey::Right:
+        if (!mAllSelected && mCaret < mText.size()) ++mCaret;
+        mAllSelected = false;
+        break;
+    case EEditKey::Home:
+        mCaret = 0;
+        mAllSelected = false;
+        break;
+    case EEditKey::End:
+        mCaret = mText.size();
         mAllSelected = false;
         break;
     case EEditKey::Character:
         // Printable ASCII only: numbers, signs, units.
         if (ch < 0x20 || ch > 0x7e) return false;
-        if (mAllSelected) mText.clear();
-        mAllSelected = false;
-        if (mText.size() < kMaxEntryLength) mText.push_back(ch);
+        if (mAllSelected) dropSelection();
+        if (mText.size() < kMaxEntryLength) mText.insert(mCaret++, 1, ch);
         break;
     default: return false;
     }
@@ -143,6 +173,7 @@ void IEditOverlayControl::OnMouseDown(float x, float y, const IMouseMod& mod) {
     } else if (mMode == EMode::TextEntry && mAllSelected) {
         // A click in the entry keeps the text and puts the caret at its end.
         mAllSelected = false;
+        mCaret = mText.size();
         SetDirty(false);
     }
 }
@@ -173,8 +204,10 @@ void IEditOverlayControl::Draw(IGraphics& g) {
         g.FillRect(mStyle.mTextEntryBGColor, mRECT);
         const IRECT inner(mBox.L + kTextInset, mBox.T, mBox.R - kTextInset, mBox.B);
         if (mAllSelected) g.FillRect(kSelectionColor, inner.GetPadded(-1.f));
-        // The caret follows the text: drawn as a bar character after it.
-        g.DrawText(text, mAllSelected ? mText : mText + "|", inner);
+        // The caret: a bar character where it stands.
+        std::string shown = mText;
+        if (!mAllSelected) shown.insert(std::min(mCaret, shown.size()), 1, '|');
+        g.DrawText(text, shown, inner);
         g.DrawRect(kFrameColor, mRECT.GetPadded(-0.5f), 1.f);
     }
 }

@@ -5,9 +5,10 @@
 //
 // A window opens it when a caption asks for an edit: a menu of the list
 // texts for a list parameter, a text entry for the others. The menu commits
-// the item clicked or chosen with the arrow keys and Enter; the text entry
-// starts with the current text selected (typing replaces it), commits with
-// Enter and cancels with Escape. A commit is one edit through the context's
+// the item clicked or chosen with the arrow keys (Home, End) and Enter; the
+// text entry starts with the current text selected (typing replaces it,
+// Backspace or Delete clears it), has a caret that Left, Right, Home and End
+// move, commits with Enter and cancels with Escape. A commit is one edit through the context's
 // delegate: begin, set from text, end. While closed the control is hidden,
 // so it is neither drawn nor reached by the mouse. User-interface thread.
 
@@ -15,12 +16,13 @@
 #include "platform/graphics/IControl.h"
 #include "platform/graphics/IText.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace iplug::igraphics {
 
-enum class EEditKey { Character, Enter, Escape, Backspace, Up, Down };
+enum class EEditKey { Character, Enter, Escape, Backspace, Delete, Left, Right, Home, End, Up, Down };
 
 class IEditOverlayControl : public IControl {
 public:
@@ -42,6 +44,9 @@ public:
     bool IsOpen() const { return mMode != EMode::Closed; }
     int GetEditedParam() const { return mParamIdx; }
     const std::string& GetEntryText() const { return mText; }
+    // Where the entry's caret stands: bytes of text before it.
+    std::size_t GetCaret() const { return mCaret; }
+    bool IsAllSelected() const { return mAllSelected; }
     const std::vector<std::string>& GetMenuItems() const { return mItems; }
     int GetHighlightedItem() const { return mHighlighted; }
     // The rectangle of menu item i, base coordinates; empty when none.
@@ -70,6 +75,7 @@ private:
     int mSelected = -1;  // the list entry in force when the menu opened
     int mHighlighted = -1;
     std::string mText;
+    std::size_t mCaret = 0; // 0..mText.size()
     bool mAllSelected = false;
 };
 

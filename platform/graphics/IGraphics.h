@@ -18,6 +18,21 @@
 // region is redrawn in order, clipped to it, so whatever lies beneath a dirty
 // control is redrawn too. Drawing clears the dirty flags.
 //
+// Static layer: when some control has a moving part (IControl::HasMovingPart)
+// and the back end supports it, the static parts are drawn once into the
+// back end's static layer and every frame draws only the moving parts over
+// it. Into the layer go, in order: the panel, every control that does not
+// split (whole), the static part of every control that does, and the
+// resizer; except a control that lies over an earlier control's moving part
+// (its rectangle meets that control's): it is drawn whole, with the moving
+// parts, in its place in the order. The layer is drawn again when the scale
+// changes, a control is attached, hidden, shown or moved, a split control
+// calls SetStaticDirty, or a control in the layer is marked dirty. A frame
+// over the layer draws every moving part in full, never clipped, both for
+// Draw(false) and for Draw(true); Draw(true) still draws nothing at all when
+// nothing is dirty. The composited picture is the full drawing's wherever
+// no static part drawn later in the order lies over a moving part.
+//
 // User-interface thread only; nothing here blocks.
 
 #include "platform/graphics/IBlend.h"
@@ -143,6 +158,12 @@ public:
     // Draws one frame through the back end: everything, or with onlyDirty only
     // the dirty region (nothing at all when nothing is dirty).
     void Draw(bool onlyDirty = false);
+    // On by default; off, every frame is drawn in full (as with a back end
+    // that has no static layer).
+    void SetStaticLayerEnabled(bool enabled);
+    bool IsStaticLayerEnabled() const { return mStaticLayerEnabled; }
+    // How often the static layer has been drawn, for tests and diagnostics.
+    int StaticLayerDrawCount() const { return mStaticLayerDraws; }
 
     // ---- edits requested by controls
     void SetParamEditHandler(IParamEditHandler handler) { mParamEditHandler = std::move(handler); }
@@ -172,6 +193,11 @@ public:
 
 private:
     void DrawControl(IControl& control, const IRECT& region, bool clipped);
+    bool UsesStaticLayer() const;
+    void DrawFull(bool onlyDirty);
+    void DrawOverStaticLayer(bool onlyDirty);
+    template <class F>
+    void ForEachInOrder(F&& f);
 
     int mWidth;
     int mHeight;
@@ -187,6 +213,18 @@ private:
     EUIResizerMode mResizerMode = EUIResizerMode::Scale;
     bool mLayoutOnResize = false;
     IParamEditHandler mParamEditHandler;
+    bool mStaticLayerEnabled = true;
+    // The layers this context drew, one per back end, with the state each
+    // shows (generation: counts the changes drawn into any layer); cleared
+    // whenever what a layer shows may have changed unseen.
+    struct StaticLayerRecord {
+        IDrawBackend* backend;
+        unsigned long serial;
+        unsigned long generation;
+    };
+    std::vector<StaticLayerRecord> mStaticLayers;
+    unsigned long mStaticGeneration = 0;
+    int mStaticLayerDraws = 0;
 };
 
 } // namespace iplug::igraphics

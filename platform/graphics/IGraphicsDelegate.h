@@ -30,6 +30,14 @@ public:
     virtual void BeginInformHostOfParamChangeFromUI(int paramIdx) = 0;
     virtual bool SetParamFromText(int paramIdx, std::string_view text) = 0;
     virtual void EndInformHostOfParamChangeFromUI(int paramIdx) = 0;
+
+    // Plain values, for controls that change a parameter by steps (the
+    // wheel) or reset it (a double-click). False where the delegate has
+    // none to offer; such controls then leave the parameter alone.
+    virtual bool GetParamValue(int /*paramIdx*/, double& /*plain*/) const { return false; }
+    virtual bool GetParamDefault(int /*paramIdx*/, double& /*plain*/) const { return false; }
+    // Inside an edit bracket, like SetParamFromText; clamped by the parameter.
+    virtual bool SetParamValue(int /*paramIdx*/, double /*plain*/) { return false; }
 };
 
 } // namespace iplug::igraphics

@@ -106,6 +106,18 @@ void OnConnectionLost(Display*, void* userData) {
     static_cast<std::atomic<bool>*>(userData)->store(true, std::memory_order_relaxed);
 }
 
+// XEmbed messages (type _XEMBED, the message in data.l[1]).
+constexpr long kXembedEmbeddedNotify = 0;
+constexpr long kXembedFocusIn = 4;
+constexpr long kXembedFocusOut = 5;
+constexpr long kXembedRequestFocus = 3;
+constexpr long kXembedFocusNext = 6;
+
+// Two presses of the left button this close in time (ms) and space (window
+// pixels) on the same control are a double-click.
+constexpr Time kDoubleClickMs = 400;
+constexpr int kDoubleClickSlop = 4;
+
 IMouseMod ModFromState(unsigned state, unsigned button) {
     IMouseMod mod;
     mod.L = button == Button1 || (button == 0 && (state & Button1Mask));
@@ -141,6 +153,20 @@ struct XlibWindow::Impl {
     IControl* hovered = nullptr;
     bool resizing = false;
     float lastX = 0.f, lastY = 0.f; // base coordinates of the last pointer event
+    // The last left press, for double-clicks.
+    Time lastPressTime = 0;
+    int lastPressX = 0, lastPressY = 0;
+    IControl* lastPressed = nullptr;
+
+    // Keyboard focus while an edit is open: through the embedder when it
+    // speaks XEmbed (it told us so), else taken from the server and given
+    // back to whoever had it.
+    Atom xembedAtom = 0;
+    Window embedder = 0;
+    bool xembedFocused = false;  // the embedder gave us the focus
+    bool focusTaken = false;     // we asked for it for the open edit
+    Window previousFocus = 0;
+    int previousRevert = 0;
 
     bool Usable() const { return display && !connectionLost.load(std::memory_order_relaxed); }
     bool Drawable() const { return Usable() && !windowGone && window != 0; }
@@ -163,6 +189,11 @@ struct XlibWindow::Impl {
     void OnButtonRelease(const XButtonEvent& e);
     void OnMotion(const XMotionEvent& e);
     void OnKey(XKeyEvent& e);
+    void OnWheel(const XButtonEvent& e);
+    void OnClientMessage(const XClientMessageEvent& e);
+    // Takes the focus while an edit is open and gives it back once it closes.
+    void UpdateFocus();
+    void SendXembed(long message);
     void SetHovered(IControl* control, float x, float y, const IMouseMod& mod);
     void OpenEdit(IControl& caller, int paramIdx);
     void Resize(int w, int h);
@@ -212,6 +243,7 @@ bool XlibWindow::Impl::Open(unsigned long parent, IGraphics& g, const char* disp
     depth = own.depth;
 
     // Embedding hosts that speak XEmbed read this: version 0, mapped.
+    xembedAtom = XInternAtom(display, "_XEMBED", False);
     const Atom xembedInfo = XInternAtom(display, "_XEMBED_INFO", False);
     const long info[2] = {0, 1};
     XChangeProperty(display, window, xembedInfo, xembedInfo, 32, PropModeReplace,
@@ -245,10 +277,18 @@ void XlibWindow::Impl::Close() {
         graphics->SetParamEditHandler(nullptr);
         if (overlay) overlay->Cancel();
     }
+    if (focusTaken && Usable() && !windowGone) {
+        // The edit closes with the window: the focus goes back first.
+        if (overlay) overlay->Cancel();
+        UpdateFocus();
+    }
     graphics = nullptr;
     overlay = nullptr;
-    captured = hovered = nullptr;
+    captured = hovered = lastPressed = nullptr;
     resizing = false;
+    embedder = 0;
+    xembedFocused = focusTaken = false;
+    previousFocus = 0;
     frame.reset();
     presenter.reset();
     if (display) {
@@ -340,6 +380,7 @@ void XlibWindow::Impl::Handle(XEvent& event) {
         if (!captured) SetHovered(nullptr, 0.f, 0.f, IMouseMod{});
         break;
     case KeyPress: OnKey(event.xkey); break;
+    case ClientMessage: OnClientMessage(event.xclient); break;
     case DestroyNotify:
         if (event.xdestroywindow.window == window) windowGone = true;
         break;
@@ -348,11 +389,41 @@ void XlibWindow::Impl::Handle(XEvent& event) {
 }
 
 void XlibWindow::Impl::OnButtonPress(const XButtonEvent& e) {
-    if (!graphics || (e.button != Button1 && e.button != Button3)) return;
+    if (!graphics) return;
+    if (e.button == Button4 || e.button == Button5) {
+        OnWheel(e);
+        return;
+    }
+    if (e.button != Button1 && e.button != Button3) return;
     const float x = BaseX(e.x), y = BaseY(e.y);
     const IMouseMod mod = ModFromState(e.state, e.button);
     lastX = x;
     lastY = y;
+    // The second press of a double-click goes to the control the first one
+    // reached, even when that press opened an edit over it: the edit goes.
+    if (e.button == Button1) {
+        // Beneath an edit the first press opened.
+        if (overlay) overlay->SetIgnoreMouse(true);
+        IControl* under = graphics->GetMouseControl(x, y);
+        if (overlay) overlay->SetIgnoreMouse(false);
+        // A time of 0 (CurrentTime, a made-up event) says nothing of when.
+        const bool twice = under && under == lastPressed && e.time != 0 && lastPressTime != 0 &&
+                           e.time - lastPressTime <= kDoubleClickMs &&
+                           std::abs(e.x - lastPressX) <= kDoubleClickSlop &&
+                           std::abs(e.y - lastPressY) <= kDoubleClickSlop;
+        lastPressed = twice ? nullptr : under;
+        lastPressTime = e.time;
+        lastPressX = e.x;
+        lastPressY = e.y;
+        if (twice) {
+            if (overlay && overlay->IsOpen()) overlay->Cancel();
+            captured = under;
+            resizing = under == graphics->GetCornerResizer();
+            under->OnMouseDblClick(x, y, mod);
+            UpdateFocus();
+            return;
+        }
+    }
     if (overlay && overlay->IsOpen()) {
         // A click beside an open edit only closes it.
         if (overlay->GetRECT().Contains(x, y)) overlay->OnMouseDown(x, y, mod);
@@ -406,6 +477,63 @@ void XlibWindow::Impl::OnMotion(const XMotionEvent& e) {
     if (control) control->OnMouseOver(x, y, mod);
 }
 
+void XlibWindow::Impl::OnWheel(const XButtonEvent& e) {
+    // Not while an edit is open: it has the user's attention.
+    if (overlay && overlay->IsOpen()) return;
+    const float x = BaseX(e.x), y = BaseY(e.y);
+    if (IControl* control = graphics->GetMouseControl(x, y))
+        control->OnMouseWheel(x, y, ModFromState(e.state, 0), e.button == Button4 ? 1.f : -1.f);
+}
+
+void XlibWindow::Impl::OnClientMessage(const XClientMessageEvent& e) {
+    if (e.message_type != xembedAtom || xembedAtom == 0 || e.format != 32) return;
+    switch (e.data.l[1]) {
+    case kXembedEmbeddedNotify: embedder = Window(e.data.l[3]); break;
+    case kXembedFocusIn: xembedFocused = true; break;
+    case kXembedFocusOut: xembedFocused = false; break;
+    default: break;
+    }
+}
+
+void XlibWindow::Impl::SendXembed(long message) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.display = display;
+    event.xclient.window = embedder;
+    event.xclient.message_type = xembedAtom;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = message;
+    XSendEvent(display, embedder, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+void XlibWindow::Impl::UpdateFocus() {
+    if (!Drawable()) return;
+    const bool editing = overlay && overlay->IsOpen();
+    if (editing == focusTaken) return;
+    focusTaken = editing;
+    if (embedder != 0) {
+        // The embedder keeps the server's focus and passes keys on to us.
+        if (editing) SendXembed(kXembedRequestFocus);
+        else if (xembedFocused) SendXembed(kXembedFocusNext);
+        return;
+    }
+    if (editing) {
+        XGetInputFocus(display, &previousFocus, &previousRevert);
+        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    } else {
+        // Back to whoever had it, unless it has moved on since.
+        Window current = 0;
+        int revert = 0;
+        XGetInputFocus(display, &current, &revert);
+        if (current == window && previousFocus != window)
+            XSetInputFocus(display, previousFocus, previousRevert, CurrentTime);
+        previousFocus = 0;
+    }
+    XFlush(display);
+}
+
 void XlibWindow::Impl::SetHovered(IControl* control, float, float, const IMouseMod&) {
     if (control == hovered) return;
     if (hovered) hovered->OnMouseOut();
@@ -422,6 +550,16 @@ void XlibWindow::Impl::OnKey(XKeyEvent& e) {
     case XK_KP_Enter: overlay->OnKey(EEditKey::Enter); return;
     case XK_Escape: overlay->OnKey(EEditKey::Escape); return;
     case XK_BackSpace: overlay->OnKey(EEditKey::Backspace); return;
+    case XK_Delete:
+    case XK_KP_Delete: overlay->OnKey(EEditKey::Delete); return;
+    case XK_Left:
+    case XK_KP_Left: overlay->OnKey(EEditKey::Left); return;
+    case XK_Right:
+    case XK_KP_Right: overlay->OnKey(EEditKey::Right); return;
+    case XK_Home:
+    case XK_KP_Home: overlay->OnKey(EEditKey::Home); return;
+    case XK_End:
+    case XK_KP_End: overlay->OnKey(EEditKey::End); return;
     case XK_Up:
     case XK_KP_Up: overlay->OnKey(EEditKey::Up); return;
     case XK_Down:
@@ -451,6 +589,7 @@ void XlibWindow::Impl::OpenEdit(IControl& caller, int paramIdx) {
     } else {
         overlay->OpenTextEntry(caller.GetRECT(), paramIdx, delegate->GetParamDisplayText(paramIdx), style);
     }
+    UpdateFocus();
 }
 
 // ---------------------------------------------------------------------------
@@ -476,6 +615,8 @@ void XlibWindow::ProcessEvents() {
         XNextEvent(w.display, &event);
         w.Handle(event);
     }
+    // An edit may have closed (a key, a click beside it).
+    w.UpdateFocus();
     if (w.Usable()) XFlush(w.display);
 }
 
@@ -508,8 +649,21 @@ void XlibWindow::SetSizeRequest(SizeRequestFunc request) { mImpl->sizeRequest = 
 
 bool XlibWindow::OnHostKey(EEditKey key, char ch) {
     IEditOverlayControl* overlay = mImpl->overlay;
-    return overlay && overlay->IsOpen() && overlay->OnKey(key, ch);
+    const bool used = overlay && overlay->IsOpen() && overlay->OnKey(key, ch);
+    mImpl->UpdateFocus();
+    return used;
 }
+
+bool XlibWindow::OnHostWheel(float distance, const IMouseMod& mod) {
+    Impl& w = *mImpl;
+    if (!w.graphics || (w.overlay && w.overlay->IsOpen()) || !(distance != 0.f) || !std::isfinite(distance))
+        return false;
+    // The host says nothing of where: the control the pointer was last over.
+    IControl* control = w.graphics->GetMouseControl(w.lastX, w.lastY);
+    return control && control->OnMouseWheel(w.lastX, w.lastY, mod, distance > 0.f ? 1.f : -1.f);
+}
+
+bool XlibWindow::IsEditOpen() const { return mImpl->overlay && mImpl->overlay->IsOpen(); }
 
 IEditOverlayControl* XlibWindow::GetOverlay() const { return mImpl->overlay; }
 int XlibWindow::ErrorCount() const { return mImpl->Errors(); }

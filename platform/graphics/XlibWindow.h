@@ -11,8 +11,10 @@
 // The window takes whatever size its owner gives it; the picture keeps its
 // shape at the context's scale, centred, with the panel's colour around it.
 //
-// It also drives the context's controls: mouse presses, drags and hovering
-// (window pixels turned into base coordinates), the corner resizer's drag
+// It also drives the context's controls: mouse presses, double-clicks (the
+// second left press soon after the first on the same control), the wheel,
+// drags and hovering (window pixels turned into base coordinates), the
+// corner resizer's drag
 // (which asks the owner for a new size, never resizes by itself), and the
 // parameter edits that captions ask for, opened as an IEditOverlayControl
 // inside the window.
@@ -76,6 +78,14 @@ public:
     void SetSizeRequest(SizeRequestFunc request);
     // A key the host passed on; true when an open edit used it.
     bool OnHostKey(EEditKey key, char ch = 0);
+    // A wheel turn the host passed on (no position: where the pointer was
+    // last seen); true when a control there used it.
+    bool OnHostWheel(float distance, const IMouseMod& mod);
+    // Whether a menu or text entry is open. While one is, the window holds
+    // the keyboard focus: through the embedder's XEmbed protocol where it
+    // speaks it, else asked of the server (XSetInputFocus) and given back
+    // to the window that had it once the edit closes.
+    bool IsEditOpen() const;
 
     IEditOverlayControl* GetOverlay() const;
     // The image the window shows (its pixels, the picture's place); null

@@ -4,6 +4,7 @@
 #include "platform/framework/IPlugBase.h"
 #include "platform/graphics/IGraphics.h"
 
+#include <cmath>
 #include <string>
 
 namespace iplug::vst3 {
@@ -73,6 +74,34 @@ bool EditorDelegate::SetParamFromText(int paramIdx, std::string_view text)
         return false;
     // StringToValue has clamped; the framework tells the plug-in and the host.
     mPlugin.SendParameterValueFromUI(paramIdx, param->ToNormalized(value));
+    return true;
+}
+
+bool EditorDelegate::GetParamValue(int paramIdx, double& plain) const
+{
+    const IParam* param = mPlugin.GetParam(paramIdx);
+    if (!param)
+        return false;
+    plain = param->Value();
+    return true;
+}
+
+bool EditorDelegate::GetParamDefault(int paramIdx, double& plain) const
+{
+    const IParam* param = mPlugin.GetParam(paramIdx);
+    if (!param)
+        return false;
+    plain = param->GetDefault();
+    return true;
+}
+
+bool EditorDelegate::SetParamValue(int paramIdx, double plain)
+{
+    const IParam* param = mPlugin.GetParam(paramIdx);
+    if (!param || !std::isfinite(plain))
+        return false;
+    // ToNormalized clamps; the framework tells the plug-in and the host.
+    mPlugin.SendParameterValueFromUI(paramIdx, param->ToNormalized(param->Constrain(plain)));
     return true;
 }
 

@@ -49,6 +49,9 @@ public:
     void BeginInformHostOfParamChangeFromUI(int paramIdx) override;
     bool SetParamFromText(int paramIdx, std::string_view text) override;
     void EndInformHostOfParamChangeFromUI(int paramIdx) override;
+    bool GetParamValue(int paramIdx, double& plain) const override;
+    bool GetParamDefault(int paramIdx, double& plain) const override;
+    bool SetParamValue(int paramIdx, double plain) override;
 
     void OnMessageFromDelegate(int ctrlTag, int msgTag, int dataSize, const void* data) override;
 

@@ -5,8 +5,8 @@
 #include "platform/graphics/XlibWindow.h"
 #include "platform/vst3/EditorDelegate.h"
 #include "platform/vst3/PluginInstance.h"
-#include "platform/vst3/ViewRules.h"
 #include "platform/vst3/ViewFactory.h"
+#include "platform/vst3/ViewRules.h"
 
 #include <algorithm>
 #include <chrono>
@@ -28,16 +28,7 @@ using ViewRules::ClampScale;
 template <typename Interface>
 tresult PLUGIN_API PlugView::Handler<Interface>::queryInterface(const TUID iid, void** obj)
 {
-    if (obj == nullptr)
-        return kInvalidArgument;
-    *obj = nullptr;
-    if (iid == nullptr)
-        return kInvalidArgument;
-    if (!FUnknown::iid.matches(iid) && !Interface::iid.matches(iid))
-        return kNoInterface;
-    *obj = static_cast<Interface*>(this);
-    addRef();
-    return kResultOk;
+    return QueryInterface(*this, iid, obj, {{static_cast<Interface*>(this), {FUnknown::iid, Interface::iid}}});
 }
 
 void PLUGIN_API PlugView::EventHandler::onFDIsSet(int)
@@ -90,30 +81,19 @@ PlugView::~PlugView()
 
 tresult PLUGIN_API PlugView::queryInterface(const TUID iid, void** obj)
 {
-    if (obj == nullptr)
-        return kInvalidArgument;
-    *obj = nullptr;
-    if (iid == nullptr)
-        return kInvalidArgument;
-    if (FUnknown::iid.matches(iid) || IPlugView::iid.matches(iid))
-        *obj = static_cast<IPlugView*>(this);
-    else if (IPlugViewContentScaleSupport::iid.matches(iid))
-        *obj = static_cast<IPlugViewContentScaleSupport*>(this);
-    else
-        return kNoInterface;
-    addRef();
-    return kResultOk;
+    return QueryInterface(*this, iid, obj,
+                          {{static_cast<IPlugView*>(this), {FUnknown::iid, IPlugView::iid}},
+                           {static_cast<IPlugViewContentScaleSupport*>(this), {IPlugViewContentScaleSupport::iid}}});
 }
 
 uint32 PLUGIN_API PlugView::addRef()
 {
-    return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1;
+    return mRefCount.AddRef();
 }
 
 uint32 PLUGIN_API PlugView::release()
 {
-    // acq_rel: the last release sees every write made through other references.
-    const uint32 count = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    const uint32 count = mRefCount.Release();
     if (count == 0)
         delete this;
     return count;
@@ -384,6 +364,8 @@ void PlugView::Teardown()
         mDelegate->SetGraphics(nullptr);
     mGraphics.reset();
     mDelegate.reset();
+    mEditOpen.store(false, std::memory_order_release);
+    mKeyDownTaken.reset();
     std::lock_guard lock(mRequestMutex);
     mRequests = Requests{};
 }
@@ -525,6 +507,18 @@ void PlugView::ApplyRequests()
         ApplySize();
     for (const auto& [key, ch] : requests.keys)
         mWindow->OnHostKey(key, ch);
+    for (const auto& [distance, fine] : requests.wheel) {
+        igraphics::IMouseMod mod;
+        mod.S = fine;
+        mWindow->OnHostWheel(distance, mod);
+    }
+    NoteEditState();
+}
+
+void PlugView::NoteEditState()
+{
+    // release: a host thread that reads it sees the window as we left it.
+    mEditOpen.store(mWindow && mWindow->IsEditOpen(), std::memory_order_release);
 }
 
 // ---------------------------------------------------------------------------
@@ -543,8 +537,10 @@ void PlugView::OnEvents()
 {
     CallbackScope scope(*this);
     IPlugBase::HostUiCall call = UiCall();
-    if (mWindow && !mTeardownPending)
+    if (mWindow && !mTeardownPending) {
         mWindow->ProcessEvents();
+        NoteEditState();
+    }
 }
 
 void PlugView::OnIdleTick()
@@ -572,43 +568,70 @@ void PlugView::OnFrameTick()
 
 bool PlugView::PassKey(EEditKey key, char ch)
 {
-    if (mMode == Mode::RunLoop)
-        return mWindow && mWindow->OnHostKey(key, ch);
+    if (mMode == Mode::RunLoop) {
+        const bool used = mWindow && mWindow->OnHostKey(key, ch);
+        NoteEditState();
+        return used;
+    }
     if (mMode == Mode::OwnThread) {
+        // The editor's thread handles it at its next turn; an open edit
+        // takes every key we decode.
+        if (!mEditOpen.load(std::memory_order_acquire))
+            return false;
         {
             std::lock_guard lock(mRequestMutex);
             mRequests.keys.emplace_back(key, ch);
         }
         Wake();
+        return true;
     }
-    // Handed on, but whether it is used is only known later.
     return false;
 }
 
-tresult PLUGIN_API PlugView::onKeyDown(char16 key, int16, int16)
+tresult PLUGIN_API PlugView::onKeyDown(char16 key, int16 keyCode, int16)
 {
     EEditKey edit = EEditKey::Character;
     char ch = 0;
-    if (key == u'\r' || key == u'\n')
-        edit = EEditKey::Enter;
-    else if (key == 0x1b)
-        edit = EEditKey::Escape;
-    else if (key == 0x08)
-        edit = EEditKey::Backspace;
-    else if (key >= 0x20 && key <= 0x7e)
-        ch = static_cast<char>(key);
-    else
+    if (!ViewRules::DecodeHostKey(key, keyCode, edit, ch) || !PassKey(edit, ch))
         return kResultFalse;
-    return PassKey(edit, ch) ? kResultTrue : kResultFalse;
+    // Its release belongs to us too, though the edit may be gone by then.
+    mKeyDownTaken = {key, keyCode};
+    return kResultTrue;
 }
 
-tresult PLUGIN_API PlugView::onKeyUp(char16, int16, int16)
+tresult PLUGIN_API PlugView::onKeyUp(char16 key, int16 keyCode, int16)
 {
-    return kResultFalse;
+    if (mKeyDownTaken && mKeyDownTaken->first == key && mKeyDownTaken->second == keyCode) {
+        mKeyDownTaken.reset();
+        return kResultTrue;
+    }
+    EEditKey edit = EEditKey::Character;
+    char ch = 0;
+    const bool open = mMode == Mode::RunLoop ? mWindow && mWindow->IsEditOpen()
+                                             : mEditOpen.load(std::memory_order_acquire);
+    return open && ViewRules::DecodeHostKey(key, keyCode, edit, ch) ? kResultTrue : kResultFalse;
 }
 
-tresult PLUGIN_API PlugView::onWheel(float)
+tresult PLUGIN_API PlugView::onWheel(float distance)
 {
+    // The host's wheel, where it takes the events itself: over the control
+    // the pointer was last seen on.
+    if (!std::isfinite(distance) || distance == 0.f)
+        return kResultFalse;
+    if (mMode == Mode::RunLoop) {
+        CallbackScope scope(*this);
+        IPlugBase::HostUiCall call = UiCall();
+        return mWindow && !mTeardownPending && mWindow->OnHostWheel(distance, igraphics::IMouseMod{}) ? kResultTrue
+                                                                                                       : kResultFalse;
+    }
+    if (mMode == Mode::OwnThread) {
+        {
+            std::lock_guard lock(mRequestMutex);
+            mRequests.wheel.emplace_back(distance, false);
+        }
+        Wake();
+        return kResultTrue;
+    }
     return kResultFalse;
 }
 

@@ -19,12 +19,20 @@
 //
 // Size and scale follow ViewRules, as on every platform.
 //
+// Keys: onKeyDown/onKeyUp take characters and the VST 3 virtual key codes
+// (Enter and the keypad's Enter, Escape, Backspace, Delete, the arrows,
+// Home, End, the keypad's digits and signs) for an open menu or text entry;
+// every other key, and every key while nothing is open, is kResultFalse so
+// that the host keeps its shortcuts. onWheel turns the wheel over the
+// control the pointer was last seen on.
+//
 // Threads: every IPlugView call on the host's user-interface thread. Host
 // calls (edits from the editor, what the idle callback tells the host) leave
 // on that thread: straight from the run-loop callbacks, and from an editor
 // thread of our own at the host's next call (see PluginInstance).
 
 #include "platform/framework/IPlugBase.h"
+#include "platform/vst3/ComObject.h"
 #include "platform/vst3/abi/IEventHandler.h"
 #include "platform/vst3/abi/IPlugFrame.h"
 #include "platform/vst3/abi/IPlugView.h"
@@ -35,6 +43,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,6 +124,7 @@ private:
     struct Requests {
         bool scaleChanged = false;
         std::vector<std::pair<igraphics::EEditKey, char>> keys;
+        std::vector<std::pair<float, bool>> wheel; // distance, fine
     };
 
     ~PlugView();
@@ -140,6 +150,8 @@ private:
     // thread, now or at its next turn.
     void ScaleChanged();
     bool PassKey(igraphics::EEditKey key, char ch);
+    // Editor's thread: whether a menu or text entry is open, for host calls.
+    void NoteEditState();
 
     // A host may answer a call we make from inside a callback (resizeView
     // from a drag, a host call from the idle callback) with removed(); the
@@ -154,7 +166,7 @@ private:
         bool mHoldsReference;
     };
 
-    std::atomic<Steinberg::uint32> mRefCount{1};
+    RefCount mRefCount{1};
     int mCallbackDepth = 0;
     bool mTeardownPending = false;
     PluginInstance& mInstance;
@@ -189,6 +201,10 @@ private:
     int mWakeFd = -1;
     std::mutex mRequestMutex; // guards mRequests
     Requests mRequests;
+    // A menu or text entry is open (written by the editor's thread).
+    std::atomic<bool> mEditOpen{false};
+    // The key whose onKeyDown we took, so that its onKeyUp is ours too.
+    std::optional<std::pair<Steinberg::char16, Steinberg::int16>> mKeyDownTaken;
 };
 
 } // namespace iplug::vst3

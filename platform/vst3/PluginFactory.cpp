@@ -76,31 +76,21 @@ PluginFactory::PluginFactory()
 
 tresult PLUGIN_API PluginFactory::queryInterface(const TUID iid, void** obj)
 {
-    if (obj == nullptr)
-        return kInvalidArgument;
-    *obj = nullptr;
-    if (iid == nullptr)
-        return kInvalidArgument;
-    if (!FUnknown::iid.matches(iid) && !IPluginFactory::iid.matches(iid) && !IPluginFactory2::iid.matches(iid) &&
-        !IPluginFactory3::iid.matches(iid))
-        return kNoInterface;
-    *obj = static_cast<IPluginFactory3*>(this);
-    addRef();
-    return kResultOk;
+    return QueryInterface(
+        *this, iid, obj,
+        {{static_cast<IPluginFactory3*>(this),
+          {FUnknown::iid, IPluginFactory::iid, IPluginFactory2::iid, IPluginFactory3::iid}}});
 }
 
 uint32 PLUGIN_API PluginFactory::addRef()
 {
-    return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1;
+    return mRefCount.AddRef();
 }
 
 uint32 PLUGIN_API PluginFactory::release()
 {
-    // The object outlives its references; an extra release stays at zero.
-    uint32 count = mRefCount.load(std::memory_order_relaxed);
-    while (count > 0 && !mRefCount.compare_exchange_weak(count, count - 1, std::memory_order_relaxed)) {
-    }
-    return count > 0 ? count - 1 : 0;
+    // The object outlives its references.
+    return mRefCount.ReleaseNotBelowZero();
 }
 
 tresult PLUGIN_API PluginFactory::getFactoryInfo(PFactoryInfo* info)

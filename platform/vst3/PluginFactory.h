@@ -5,6 +5,7 @@
 // the host's references but never destroys it, so a later GetPluginFactory
 // can never hand out a dead object.
 
+#include "platform/vst3/ComObject.h"
 #include "platform/vst3/abi/IPluginFactory3.h"
 
 #include <atomic>
@@ -37,7 +38,7 @@ private:
     Steinberg::PClassInfo mClassInfo;
     Steinberg::PClassInfo2 mClassInfo2;
     Steinberg::PClassInfoW mClassInfoW;
-    std::atomic<Steinberg::uint32> mRefCount{0};
+    RefCount mRefCount{0};
 };
 
 } // namespace iplug::vst3

@@ -52,7 +52,6 @@ SpeakerArrangement InitialArrangement(const IPlugBase& plugin, bool input) noexc
     return ArrangementFor(channels);
 }
 
-const char* BypassText(bool on) noexcept { return on ? "On" : "Off"; }
 
 } // namespace
 
@@ -77,35 +76,21 @@ PluginInstance::~PluginInstance()
 
 tresult PLUGIN_API PluginInstance::queryInterface(const TUID iid, void** obj)
 {
-    if (obj == nullptr)
-        return kInvalidArgument;
-    *obj = nullptr;
-    if (iid == nullptr)
-        return kInvalidArgument;
-    if (FUnknown::iid.matches(iid) || IPluginBase::iid.matches(iid) || IComponent::iid.matches(iid))
-        *obj = static_cast<IComponent*>(this);
-    else if (IAudioProcessor::iid.matches(iid))
-        *obj = static_cast<IAudioProcessor*>(this);
-    else if (IEditController::iid.matches(iid))
-        *obj = static_cast<IEditController*>(this);
-    else if (IProcessContextRequirements::iid.matches(iid))
-        *obj = static_cast<IProcessContextRequirements*>(this);
-    else
-        return kNoInterface;
-    addRef();
-    return kResultOk;
+    return QueryInterface(*this, iid, obj,
+                          {{static_cast<IComponent*>(this), {FUnknown::iid, IPluginBase::iid, IComponent::iid}},
+                           {static_cast<IAudioProcessor*>(this), {IAudioProcessor::iid}},
+                           {static_cast<IEditController*>(this), {IEditController::iid}},
+                           {static_cast<IProcessContextRequirements*>(this), {IProcessContextRequirements::iid}}});
 }
 
 uint32 PLUGIN_API PluginInstance::addRef()
 {
-    return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1;
+    return mRefCount.AddRef();
 }
 
 uint32 PLUGIN_API PluginInstance::release()
 {
-    // acq_rel: the thread that drops the last reference sees every write made
-    // through the other references before it destroys the object.
-    const uint32 count = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    const uint32 count = mRefCount.Release();
     if (count == 0)
         delete this;
     return count;
@@ -382,9 +367,16 @@ tresult PLUGIN_API PluginInstance::setProcessing(TBool)
     return kResultOk;
 }
 
-bool PluginInstance::IsPluginParam(ParamID id) const noexcept
+int PluginInstance::ParamIndex(ParamID id) const noexcept
 {
-    return id < static_cast<ParamID>(mPlugin->NParams());
+    if (id < static_cast<ParamID>(mPlugin->NParams()))
+        return static_cast<int>(id);
+    return id == kBypassParamId ? mPlugin->BypassParamIdx() : -1;
+}
+
+ParamID PluginInstance::ParamIdOf(int paramIdx) const noexcept
+{
+    return paramIdx == mPlugin->BypassParamIdx() ? kBypassParamId : static_cast<ParamID>(paramIdx);
 }
 
 void PluginInstance::ApplyParameterChanges(ProcessData& data) noexcept
@@ -402,11 +394,9 @@ void PluginInstance::ApplyParameterChanges(ProcessData& data) noexcept
         ParamValue value = 0.0;
         if (points <= 0 || queue->getPoint(points - 1, offset, value) != kResultOk || !std::isfinite(value))
             continue;
-        const ParamID id = queue->getParameterId();
-        if (IsPluginParam(id))
-            mPlugin->SetParameterFromHost(static_cast<int>(id), value);
-        else if (id == kBypassParamId)
-            mPlugin->SetBypassed(value >= 0.5);
+        const int index = ParamIndex(queue->getParameterId());
+        if (index >= 0)
+            mPlugin->SetParameterFromHost(index, value);
     }
 }
 
@@ -461,28 +451,19 @@ tresult PLUGIN_API PluginInstance::getControllerState(IBStream* state)
 
 int32 PLUGIN_API PluginInstance::getParameterCount()
 {
-    return mPlugin->NParams() + 1;
+    return mPlugin->NHostParams();
 }
 
 tresult PLUGIN_API PluginInstance::getParameterInfo(int32 paramIndex, ParameterInfo& info)
 {
     ParameterInfo* out = AddressOf(info);
-    if (out == nullptr || paramIndex < 0 || paramIndex > mPlugin->NParams())
+    if (out == nullptr || paramIndex < 0 || paramIndex >= mPlugin->NHostParams())
         return kInvalidArgument;
     try {
         std::memset(out, 0, sizeof(ParameterInfo));
         out->unitId = 0; // the root unit
-        if (paramIndex == mPlugin->NParams()) {
-            out->id = kBypassParamId;
-            CopyToField(out->title, 128, "Bypass");
-            CopyToField(out->shortTitle, 128, "Bypass");
-            out->stepCount = 1;
-            out->defaultNormalizedValue = 0.0;
-            out->flags = ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass;
-            return kResultOk;
-        }
         const IParam& param = *mPlugin->GetParam(paramIndex);
-        out->id = static_cast<ParamID>(paramIndex);
+        out->id = ParamIdOf(paramIndex);
         const std::string name = param.GetName();
         CopyToField(out->title, 128, name.c_str());
         CopyToField(out->shortTitle, 128, name.c_str());
@@ -492,6 +473,8 @@ tresult PLUGIN_API PluginInstance::getParameterInfo(int32 paramIndex, ParameterI
         int32 flags = param.GetCanAutomate() ? ParameterInfo::kCanAutomate : 0;
         if (param.Type() == IParam::kTypeEnum)
             flags |= ParameterInfo::kIsList;
+        if (param.IsBypass())
+            flags |= ParameterInfo::kIsBypass;
         out->flags = flags;
     } catch (...) {
         return kInternalError;
@@ -504,14 +487,10 @@ tresult PLUGIN_API PluginInstance::getParamStringByValue(ParamID id, ParamValue 
     if (string == nullptr)
         return kInvalidArgument;
     try {
-        if (id == kBypassParamId) {
-            CopyToField(string, 128, BypassText(valueNormalized >= 0.5));
-            return kResultOk;
-        }
-        if (!IsPluginParam(id))
+        const IParam* param = mPlugin->GetParam(ParamIndex(id));
+        if (param == nullptr)
             return kInvalidArgument;
-        const IParam& param = *mPlugin->GetParam(static_cast<int>(id));
-        CopyToField(string, 128, param.GetDisplay(param.FromNormalized(valueNormalized)).c_str());
+        CopyToField(string, 128, param->GetDisplay(param->FromNormalized(valueNormalized)).c_str());
     } catch (...) {
         return kInternalError;
     }
@@ -525,24 +504,13 @@ tresult PLUGIN_API PluginInstance::getParamValueByString(ParamID id, TChar* stri
         return kInvalidArgument;
     try {
         const std::string text = ToUtf8(string, 128);
-        if (id == kBypassParamId) {
-            if (text == BypassText(true) || text == "1") {
-                *out = 1.0;
-                return kResultOk;
-            }
-            if (text == BypassText(false) || text == "0") {
-                *out = 0.0;
-                return kResultOk;
-            }
-            return kResultFalse;
-        }
-        if (!IsPluginParam(id))
+        const IParam* param = mPlugin->GetParam(ParamIndex(id));
+        if (param == nullptr)
             return kInvalidArgument;
-        const IParam& param = *mPlugin->GetParam(static_cast<int>(id));
         double value = 0.0;
-        if (!param.StringToValue(text.c_str(), value))
+        if (!param->StringToValue(text.c_str(), value))
             return kResultFalse;
-        *out = param.ToNormalized(value);
+        *out = param->ToNormalized(value);
     } catch (...) {
         return kInternalError;
     }
@@ -551,30 +519,21 @@ tresult PLUGIN_API PluginInstance::getParamValueByString(ParamID id, TChar* stri
 
 ParamValue PLUGIN_API PluginInstance::normalizedParamToPlain(ParamID id, ParamValue valueNormalized)
 {
-    if (id == kBypassParamId)
-        return valueNormalized >= 0.5 ? 1.0 : 0.0;
-    if (!IsPluginParam(id))
-        return 0.0;
-    return mPlugin->GetParam(static_cast<int>(id))->FromNormalized(valueNormalized);
+    const IParam* param = mPlugin->GetParam(ParamIndex(id));
+    return param != nullptr ? param->FromNormalized(valueNormalized) : 0.0;
 }
 
 ParamValue PLUGIN_API PluginInstance::plainParamToNormalized(ParamID id, ParamValue plainValue)
 {
-    if (id == kBypassParamId)
-        return plainValue >= 0.5 ? 1.0 : 0.0;
-    if (!IsPluginParam(id))
-        return 0.0;
-    return mPlugin->GetParam(static_cast<int>(id))->ToNormalized(plainValue);
+    const IParam* param = mPlugin->GetParam(ParamIndex(id));
+    return param != nullptr ? param->ToNormalized(plainValue) : 0.0;
 }
 
 ParamValue PLUGIN_API PluginInstance::getParamNormalized(ParamID id)
 {
     IPlugBase::HostUiCall call = UiCall(false);
-    if (id == kBypassParamId)
-        return mPlugin->GetBypassed() ? 1.0 : 0.0;
-    if (!IsPluginParam(id))
-        return 0.0;
-    return mPlugin->GetParam(static_cast<int>(id))->GetNormalized();
+    const IParam* param = mPlugin->GetParam(ParamIndex(id));
+    return param != nullptr ? param->GetNormalized() : 0.0;
 }
 
 tresult PLUGIN_API PluginInstance::setParamNormalized(ParamID id, ParamValue value)
@@ -582,15 +541,12 @@ tresult PLUGIN_API PluginInstance::setParamNormalized(ParamID id, ParamValue val
     IPlugBase::HostUiCall call = UiCall(false);
     if (!std::isfinite(value))
         return kInvalidArgument;
-    if (id == kBypassParamId) {
-        mPlugin->SetBypassed(value >= 0.5);
-        return kResultOk;
-    }
-    if (!IsPluginParam(id))
+    const int index = ParamIndex(id);
+    if (index < 0)
         return kInvalidArgument;
     try {
         // Not echoed to the host: it told us.
-        mPlugin->SetParameterFromHost(static_cast<int>(id), value);
+        mPlugin->SetParameterFromHost(index, value);
     } catch (...) {
         return kInternalError;
     }

@@ -23,6 +23,7 @@
 #include "platform/framework/IHostCallbacks.h"
 #include "platform/framework/IPlugBase.h"
 #include "platform/framework/IdleTimer.h"
+#include "platform/vst3/ComObject.h"
 #include "platform/vst3/abi/IAudioProcessor.h"
 #include "platform/vst3/abi/IComponent.h"
 #include "platform/vst3/abi/IComponentHandler.h"
@@ -152,9 +153,12 @@ private:
     Steinberg::tresult ReadState(Steinberg::IBStream* stream);
     Steinberg::tresult WriteState(Steinberg::IBStream* stream);
     void ApplyParameterChanges(Steinberg::Vst::ProcessData& data) noexcept;
-    bool IsPluginParam(Steinberg::Vst::ParamID id) const noexcept;
+    // The host's parameter ids: the plug-in's index for its own parameters,
+    // kBypassParamId for the framework's bypass. -1 for an unknown id.
+    int ParamIndex(Steinberg::Vst::ParamID id) const noexcept;
+    Steinberg::Vst::ParamID ParamIdOf(int paramIdx) const noexcept;
 
-    std::atomic<Steinberg::uint32> mRefCount{1};
+    RefCount mRefCount{1};
     std::unique_ptr<IPlugBase> mPlugin;
 
     std::mutex mSetupMutex; // serialises initialise, terminate, set-up, activation

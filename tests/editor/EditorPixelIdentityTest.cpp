@@ -123,6 +123,9 @@ struct Pair {
     {
         LayoutSpectrineEditor(*g);
         g->SetScale(scale);
+        // The plain drawing, every frame whole or clipped; frames over the
+        // static layer are compared with it in EditorStaticLayerTest.
+        g->SetStaticLayerEnabled(false);
     }
     long Draw(bool onlyDirty)
     {

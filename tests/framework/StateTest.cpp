@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -107,6 +108,44 @@ TEST(State, ReadsFromAnOffsetAndIgnoresWhatFollows)
     EXPECT_EQ(p.UnserializeParams(chunk, 4), 40);
     EXPECT_EQ(p.GetParam(0)->Value(), 430);
     EXPECT_EQ(p.GetParam(2)->Value(), -20);
+}
+
+} // namespace
+
+namespace {
+
+// The host's bypass is the framework's own parameter after the plug-in's:
+// set like any other, shown as "Off"/"On", saved in the state's last word,
+// and never reported to the plug-in.
+TEST(BypassParameter, IsTheFrameworksParameterAfterThePluginsOwn)
+{
+    testplugin::TestPlugin p;
+    ASSERT_EQ(p.NHostParams(), p.NParams() + 1);
+    const iplug::IParam* bypass = p.GetParam(p.BypassParamIdx());
+    ASSERT_NE(bypass, nullptr);
+    EXPECT_TRUE(bypass->IsBypass());
+    EXPECT_EQ(bypass->GetName(), "Bypass");
+    EXPECT_EQ(bypass->GetNSteps(), 1);
+    EXPECT_EQ(bypass->GetDisplay(0.0), "Off");
+    EXPECT_EQ(bypass->GetDisplay(1.0), "On");
+    EXPECT_EQ(p.GetParam(p.NHostParams()), nullptr);
+    for (int i = 0; i < p.NParams(); ++i)
+        EXPECT_FALSE(p.GetParam(i)->IsBypass()) << i;
+
+    std::array<int, 4> changesBefore{};
+    for (size_t i = 0; i < changesBefore.size(); ++i)
+        changesBefore[i] = p.paramChanges[i].load();
+    p.SetParameterFromHost(p.BypassParamIdx(), 0.7);
+    EXPECT_TRUE(p.GetBypassed());
+    iplug::IByteChunk chunk;
+    p.SerializeParams(chunk);
+    int32_t word = 0;
+    ASSERT_GE(chunk.GetInt32(word, p.NParams() * 8), 0);
+    EXPECT_EQ(word, 1);
+    p.SetParameterFromHost(p.BypassParamIdx(), 0.2);
+    EXPECT_FALSE(p.GetBypassed());
+    for (size_t i = 0; i < changesBefore.size(); ++i)
+        EXPECT_EQ(p.paramChanges[i].load(), changesBefore[i]) << i;
 }
 
 } // namespace

@@ -308,3 +308,62 @@ TEST_F(Editor, QuickOpenCloseCycles)
 }
 
 } // namespace
+
+namespace {
+
+// Two instances with their editors open side by side (one above the other,
+// so neither covers the other), both redrawing long enough for everything
+// they share to be used by both many times over; then the first instance's
+// editor is closed and the instance destroyed. The second's window shows
+// the same pixels before and after.
+TEST_F(Editor, DestroyingOneInstanceLeavesTheOtherEditorsPicture)
+{
+    // The fixture's instance is the first; the second lives on.
+    Prepare();
+    ASSERT_TRUE(JuceHost::EditorOffered(Plugin()));
+    juce::String error;
+    const auto description = JuceHost::ScanOne(error);
+    ASSERT_NE(description, nullptr) << error;
+    auto second = JuceHost::Create(*description, kRate, kBlock);
+    ASSERT_NE(second.plugin, nullptr) << second.error;
+    ASSERT_TRUE(JuceHost::SetLayout(*second.plugin, 2));
+    second.plugin->prepareToPlay(kRate, kBlock);
+    JuceHost::PumpMessages(100);
+
+    AssertionLog::Instance().Clear();
+    Opened a = Open(Plugin());
+    Opened b = Open(*second.plugin);
+    ASSERT_NE(a.editor, nullptr);
+    ASSERT_NE(b.editor, nullptr);
+    b.window->setTopLeftPosition(20, 620);
+    // No audio: the displays get packets of silence, so they redraw at
+    // every frame but settle on one picture.
+    JuceHost::PumpMessages(6000);
+    juce::Image before;
+    CaptureInto(b, "juce-host-second-before.png", before);
+
+    Close(a);
+    Destroy();
+    JuceHost::PumpMessages(500);
+    juce::Image after;
+    CaptureInto(b, "juce-host-second-after.png", after);
+    ASSERT_TRUE(before.isValid() && after.isValid());
+    ASSERT_EQ(before.getWidth(), after.getWidth());
+    ASSERT_EQ(before.getHeight(), after.getHeight());
+    long differing = 0;
+    for (int y = 0; y < before.getHeight(); ++y)
+        for (int x = 0; x < before.getWidth(); ++x)
+            differing += before.getPixelAt(x, y) != after.getPixelAt(x, y) ? 1 : 0;
+    std::printf("pixels of the second editor changed by the first's teardown: %ld\n", differing);
+    EXPECT_EQ(differing, 0);
+
+    Close(b);
+    second.plugin->releaseResources();
+    second.plugin.reset();
+    int unexpected = 0;
+    for (const auto& entry : AssertionLog::Instance().Entries())
+        unexpected += JuceHost::IsKnownRestartAssertion(entry) ? 0 : 1;
+    EXPECT_EQ(unexpected, 0) << AssertionLog::Instance().Describe();
+}
+
+} // namespace

@@ -15,6 +15,7 @@
 #include "platform/vst3/PlugView.h"
 #include "platform/vst3/PluginInstance.h"
 #include "platform/vst3/abi/IPlugViewContentScaleSupport.h"
+#include "platform/vst3/abi/KeyCodes.h"
 #include "protocol/MeterPacket.h"
 #include "tests/view/ViewHost.h"
 #include "tests/view/WindowPicture.h"
@@ -185,7 +186,7 @@ protected:
 
     // Events as the server would deliver them to the view's window, at
     // window pixels.
-    void SendButton(int type, int x, int y, unsigned state = 0)
+    void SendButton(int type, int x, int y, unsigned state = 0, unsigned button = Button1, Time time = 0)
     {
         XEvent e{};
         e.xbutton.type = type;
@@ -194,14 +195,15 @@ protected:
         e.xbutton.root = DefaultRootWindow(display);
         e.xbutton.x = x;
         e.xbutton.y = y;
-        e.xbutton.button = Button1;
+        e.xbutton.button = button;
+        e.xbutton.time = time;
         e.xbutton.state = state;
         e.xbutton.same_screen = True;
         XSendEvent(display, plug->WindowId(), False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
         // Once the server answered us it has passed the event on.
         XSync(display, False);
     }
-    void SendMotion(int x, int y)
+    void SendMotion(int x, int y, unsigned state = Button1Mask)
     {
         XEvent e{};
         e.xmotion.type = MotionNotify;
@@ -210,7 +212,7 @@ protected:
         e.xmotion.root = DefaultRootWindow(display);
         e.xmotion.x = x;
         e.xmotion.y = y;
-        e.xmotion.state = Button1Mask;
+        e.xmotion.state = state;
         e.xmotion.same_screen = True;
         XSendEvent(display, plug->WindowId(), False, PointerMotionMask, &e);
         XSync(display, False);
@@ -829,6 +831,311 @@ TEST_F(EditorWindow, EveryPresenterPathShowsTheRasterPicture)
     }
     XDestroyWindow(display, target);
     XSync(display, False);
+}
+
+} // namespace
+
+namespace {
+
+// Hosts hand keys to the view as a character and a VST 3 virtual key code;
+// the special keys usually come with no character at all.
+struct HostKey {
+    char16 key;
+    int16 code;
+};
+constexpr HostKey Char(char c) { return {static_cast<char16>(c), 0}; }
+constexpr HostKey Code(int16 code) { return {0, code}; }
+
+class EditorKeys : public EditorWindow {
+protected:
+    void OpenTuning()
+    {
+        Click(817, 11);
+        ASSERT_TRUE(runLoop.PumpUntil([&] { return Overlay().IsOpen(); }));
+        ASSERT_EQ(Overlay().Mode(), IEditOverlayControl::EMode::TextEntry);
+    }
+    // Down and up, as a host sends them; the answer to the key down.
+    tresult Press(HostKey k)
+    {
+        const tresult down = view->onKeyDown(k.key, k.code, 0);
+        EXPECT_EQ(view->onKeyUp(k.key, k.code, 0), down) << "key up answered unlike key down";
+        return down;
+    }
+    double SavedTuning()
+    {
+        struct Stream : IBStream {
+            std::vector<char> bytes;
+            tresult PLUGIN_API queryInterface(const TUID, void** o) override { *o = nullptr; return kNoInterface; }
+            uint32 PLUGIN_API addRef() override { return 1; }
+            uint32 PLUGIN_API release() override { return 1; }
+            tresult PLUGIN_API read(void*, int32, int32*) override { return kResultFalse; }
+            tresult PLUGIN_API write(void* b, int32 n, int32* put) override
+            {
+                bytes.insert(bytes.end(), static_cast<char*>(b), static_cast<char*>(b) + n);
+                if (put) *put = n;
+                return kResultOk;
+            }
+            tresult PLUGIN_API seek(int64, int32, int64*) override { return kResultFalse; }
+            tresult PLUGIN_API tell(int64* p) override { *p = static_cast<int64>(bytes.size()); return kResultOk; }
+        } state;
+        EXPECT_EQ(instance->component->getState(&state), kResultOk);
+        double saved = 0;
+        if (state.bytes.size() >= sizeof saved)
+            std::memcpy(&saved, state.bytes.data(), sizeof saved);
+        return saved;
+    }
+};
+
+TEST_F(EditorKeys, VirtualKeyCodesEditTheTuningCaption)
+{
+    Attach();
+    // The digits as characters and as the keypad's codes without one.
+    for (const auto& digits : {std::vector<HostKey>{Char('4'), Char('3'), Char('2')},
+                               std::vector<HostKey>{Code(KEY_NUMPAD4), Code(KEY_NUMPAD3), Code(KEY_NUMPAD2)}}) {
+        OpenTuning();
+        instance->handler.Clear();
+        for (const HostKey& k : digits)
+            EXPECT_EQ(Press(k), kResultTrue);
+        EXPECT_EQ(Overlay().GetEntryText(), "432");
+        EXPECT_EQ(Press(Code(KEY_ENTER)), kResultTrue); // the keypad's Enter
+        EXPECT_FALSE(Overlay().IsOpen());
+        EXPECT_EQ(instance->handler.Calls(), (std::vector<std::string>{"begin 0", "perform 0", "end 0"}));
+        EXPECT_NEAR(PlainValue(0), 432.0, 1e-9);
+        EXPECT_EQ(SavedTuning(), 432.0);
+        ASSERT_EQ(instance->controller->setParamNormalized(0, instance->controller->plainParamToNormalized(0, 440.0)),
+                  kResultOk);
+        Frames();
+    }
+
+    // Escape cancels: nothing reaches the host.
+    OpenTuning();
+    instance->handler.Clear();
+    for (const HostKey& k : {Char('4'), Char('5'), Char('0'), Code(KEY_ESCAPE)})
+        EXPECT_EQ(Press(k), kResultTrue);
+    EXPECT_FALSE(Overlay().IsOpen());
+    EXPECT_TRUE(instance->handler.Calls().empty());
+    EXPECT_NEAR(PlainValue(0), 440.0, 1e-9);
+
+    // Backspace, Delete and the caret keys edit the text where the caret is.
+    OpenTuning();
+    EXPECT_EQ(Overlay().GetEntryText(), "440.00");
+    struct Edit {
+        HostKey key;
+        const char* text;
+        size_t caret;
+    };
+    const Edit edits[] = {
+        {Code(KEY_END), "440.00", 6},  {Code(KEY_BACK), "440.0", 5},  {Code(KEY_BACK), "440.", 4},
+        {Code(KEY_BACK), "440", 3},    {Code(KEY_LEFT), "440", 2},    {Code(KEY_BACK), "40", 1},
+        {Char('5'), "450", 2},         {Code(KEY_HOME), "450", 0},    {Code(KEY_DELETE), "50", 0},
+        {Char('4'), "450", 1},         {Code(KEY_RIGHT), "450", 2},   {Code(KEY_DELETE), "45", 2},
+        {Code(KEY_NUMPAD5), "455", 3}, {Code(KEY_DECIMAL), "455.", 4}, {Char('5'), "455.5", 5},
+    };
+    for (const Edit& e : edits) {
+        EXPECT_EQ(Press(e.key), kResultTrue) << e.text;
+        EXPECT_EQ(Overlay().GetEntryText(), e.text);
+        EXPECT_EQ(Overlay().GetCaret(), e.caret) << e.text;
+    }
+    // Keys the entry has no use for stay the host's, open or not.
+    for (const HostKey& k : {Code(KEY_F1), Code(KEY_PAGEUP), Code(KEY_TAB), HostKey{0x2022, 0}})
+        EXPECT_EQ(Press(k), kResultFalse) << k.code;
+    instance->handler.Clear();
+    EXPECT_EQ(Press(Code(KEY_RETURN)), kResultTrue);
+    EXPECT_EQ(instance->handler.Calls(), (std::vector<std::string>{"begin 0", "perform 0", "end 0"}));
+    EXPECT_NEAR(PlainValue(0), 455.5, 1e-9);
+    for (const HostKey& k : {Char('1'), Code(KEY_RETURN), Code(KEY_ESCAPE), Code(KEY_BACK), Code(KEY_F1)})
+        EXPECT_EQ(Press(k), kResultFalse) << "nothing is open: " << k.code;
+}
+
+// While the entry is open the editor has the keyboard; it gives it back
+// when the entry closes. A host that does not speak XEmbed: the server's
+// focus moves to the editor's window and back.
+TEST_F(EditorKeys, TheOpenEntryHoldsTheServersFocusAndGivesItBack)
+{
+    Attach();
+    XSetInputFocus(display, parent, RevertToParent, CurrentTime);
+    XSync(display, False);
+    auto focus = [&] {
+        plug->Window()->Sync();
+        Window w = 0;
+        int revert = 0;
+        XGetInputFocus(display, &w, &revert);
+        return w;
+    };
+    ASSERT_EQ(focus(), parent);
+    OpenTuning();
+    EXPECT_EQ(focus(), plug->WindowId());
+    // Keys now reach the window itself, not the host.
+    for (KeySym k : {XK_4, XK_5, XK_0})
+        Type(k);
+    EXPECT_TRUE(runLoop.PumpUntil([&] { return Overlay().GetEntryText() == "450"; }));
+    Type(XK_Escape);
+    ASSERT_TRUE(runLoop.PumpUntil([&] { return !Overlay().IsOpen(); }));
+    EXPECT_EQ(focus(), parent);
+
+    // Closed by a click beside it, or by the host's key: back all the same.
+    OpenTuning();
+    EXPECT_EQ(focus(), plug->WindowId());
+    Click(500, 300);
+    ASSERT_TRUE(runLoop.PumpUntil([&] { return !Overlay().IsOpen(); }));
+    EXPECT_EQ(focus(), parent);
+    OpenTuning();
+    EXPECT_EQ(view->onKeyDown(0, KEY_ESCAPE, 0), kResultTrue);
+    EXPECT_EQ(focus(), parent);
+}
+
+// A host that speaks XEmbed keeps the server's focus and passes keys on;
+// the editor asks it for the focus and, done, moves it on.
+TEST_F(EditorKeys, AnXembedHostIsAskedForTheFocus)
+{
+    Attach();
+    const Atom xembed = XInternAtom(display, "_XEMBED", False);
+    auto send = [&](long message, long detail) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = plug->WindowId();
+        e.xclient.message_type = xembed;
+        e.xclient.format = 32;
+        e.xclient.data.l[1] = message;
+        e.xclient.data.l[3] = detail;
+        XSendEvent(display, plug->WindowId(), False, NoEventMask, &e);
+        XSync(display, False);
+    };
+    // Messages to the parent come to us, its creator.
+    auto received = [&] {
+        std::vector<long> messages;
+        plug->Window()->Sync();
+        while (XPending(display) > 0) {
+            XEvent e{};
+            XNextEvent(display, &e);
+            if (e.type == ClientMessage && e.xclient.message_type == xembed && e.xclient.window == parent)
+                messages.push_back(e.xclient.data.l[1]);
+        }
+        return messages;
+    };
+    XSetInputFocus(display, parent, RevertToParent, CurrentTime);
+    send(0, static_cast<long>(parent)); // XEMBED_EMBEDDED_NOTIFY, the embedder
+    Turns(3);
+    EXPECT_TRUE(received().empty());
+    OpenTuning();
+    EXPECT_EQ(received(), (std::vector<long>{3})); // XEMBED_REQUEST_FOCUS
+    send(4, 0);                                    // XEMBED_FOCUS_IN
+    Turns(2);
+    Window w = 0;
+    int revert = 0;
+    XGetInputFocus(display, &w, &revert);
+    EXPECT_EQ(w, parent) << "the server's focus stays with an XEmbed host";
+    EXPECT_EQ(view->onKeyDown(0, KEY_ESCAPE, 0), kResultTrue);
+    EXPECT_EQ(received(), (std::vector<long>{6})); // XEMBED_FOCUS_NEXT
+}
+
+// The wheel and the double-click edit the parameters as every other edit
+// does: begin, perform, end at the component handler.
+class EditorMouse : public EditorWindow {
+protected:
+    // One notch over the caption at base (x, y): button 4 up, 5 down.
+    void Wheel(float x, float y, bool up, unsigned state = 0)
+    {
+        const float s = plug->Graphics()->GetDrawScale();
+        SendButton(ButtonPress, int(x * s), int(y * s), state, up ? Button4 : Button5);
+        SendButton(ButtonRelease, int(x * s), int(y * s), state, up ? Button4 : Button5);
+        Turns(3);
+    }
+};
+
+TEST_F(EditorMouse, TheWheelStepsTheCaptionsValues)
+{
+    Attach();
+    struct Case {
+        const char* name;
+        float x, y;        // the caption's middle, base coordinates
+        int param;
+        bool up;
+        unsigned state;
+        double expected;
+    };
+    const Case cases[] = {
+        {"Tuning up", 817, 11, 0, true, 0, 440.5},
+        {"Tuning up", 817, 11, 0, true, 0, 441.0},
+        {"Tuning down, fine", 817, 11, 0, false, ShiftMask, 440.99},
+        {"Tuning down, fine with Control", 817, 11, 0, false, ControlMask, 440.98},
+        {"Tuning down", 817, 11, 0, false, 0, 440.48},
+        {"MagMin up", 440, 11, 2, true, 0, -49.0},
+        {"MagMax down", 565, 11, 3, false, 0, 9.0},
+        {"MagMax down", 565, 11, 3, false, 0, 8.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        instance->handler.Clear();
+        Wheel(c.x, c.y, c.up, c.state);
+        EXPECT_EQ(instance->handler.Calls(),
+                  (std::vector<std::string>{"begin " + std::to_string(c.param), "perform " + std::to_string(c.param),
+                                            "end " + std::to_string(c.param)}));
+        EXPECT_NEAR(PlainValue(c.param), c.expected, 1e-9);
+    }
+    // Over no caption, and beside the editor's controls: nothing.
+    instance->handler.Clear();
+    Wheel(400, 300, true);
+    Wheel(60, 11, true); // the "Channel: " label
+    EXPECT_TRUE(instance->handler.Calls().empty());
+
+    // The host's own wheel call goes where the pointer was last seen.
+    SendMotion(817, 11, 0);
+    Turns(2);
+    instance->handler.Clear();
+    EXPECT_EQ(view->onWheel(1.f), kResultOk);
+    EXPECT_EQ(instance->handler.Calls(), (std::vector<std::string>{"begin 0", "perform 0", "end 0"}));
+    EXPECT_NEAR(PlainValue(0), 440.98, 1e-9);
+    SendMotion(400, 300, 0);
+    Turns(2);
+    EXPECT_EQ(view->onWheel(1.f), kResultFalse);
+
+    // Captions show what the wheel did, as the raster picture does.
+    Frames();
+    const Picture shown = Capture();
+    EXPECT_EQ(Compare(shown, Raster()).differing, 0);
+}
+
+TEST_F(EditorMouse, ADoubleClickResetsTheParameterToItsDefault)
+{
+    Attach();
+    for (int i = 0; i < 4; ++i)
+        Wheel(817, 11, true);
+    Wheel(440, 11, false);
+    ASSERT_NEAR(PlainValue(0), 442.0, 1e-9);
+    ASSERT_NEAR(PlainValue(2), -51.0, 1e-9);
+    struct Case {
+        float x, y;
+        int param;
+        double byDefault;
+    };
+    Time time = 1000;
+    for (const Case& c : {Case{817, 11, 0, 440.0}, Case{440, 11, 2, -50.0}}) {
+        SCOPED_TRACE(c.param);
+        instance->handler.Clear();
+        // Two clicks 150 ms apart: the first opens the entry, the second
+        // closes it and resets.
+        for (int k = 0; k < 2; ++k, time += 150) {
+            SendButton(ButtonPress, int(c.x), int(c.y), 0, Button1, time);
+            SendButton(ButtonRelease, int(c.x), int(c.y), Button1Mask, Button1, time + 50);
+            Turns(3);
+        }
+        EXPECT_FALSE(Overlay().IsOpen());
+        EXPECT_EQ(instance->handler.Calls(),
+                  (std::vector<std::string>{"begin " + std::to_string(c.param), "perform " + std::to_string(c.param),
+                                            "end " + std::to_string(c.param)}));
+        EXPECT_NEAR(PlainValue(c.param), c.byDefault, 1e-9);
+        time += 1000;
+    }
+    // Two clicks far apart in time are two clicks: the entry stays open.
+    instance->handler.Clear();
+    for (int k = 0; k < 2; ++k, time += 1000) {
+        SendButton(ButtonPress, 817, 11, 0, Button1, time);
+        SendButton(ButtonRelease, 817, 11, Button1Mask, Button1, time + 50);
+        Turns(3);
+    }
+    EXPECT_TRUE(Overlay().IsOpen());
+    EXPECT_TRUE(instance->handler.Calls().empty());
 }
 
 } // namespace

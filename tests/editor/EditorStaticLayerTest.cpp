@@ -1,0 +1,265 @@
+// The editor drawn over its static layer (the static parts drawn once, only
+// the moving parts each frame) against the same editor drawn in full every
+// frame: pixel for pixel, at several scales, over full and dirty-only frames
+// and after the range, the tuning, the captions and the size change.
+#include "editor/EditorLayout.h"
+
+#include "platform/graphics/ICornerResizerControl.h"
+#include "platform/graphics/IGraphicsDelegate.h"
+#include "platform/graphics/RasterBackend.h"
+#include "protocol/MeterPacket.h"
+#include "resources/fonts/EmbeddedResources.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cairo.h>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace iplug::igraphics;
+
+struct Parameters : IGraphicsDelegate {
+    std::vector<std::string> texts{"440.00", "0", "-50", "10"};
+    int NParams() const override { return 4; }
+    std::string GetParamDisplayText(int i) const override { return texts[std::size_t(i)]; }
+    std::string GetParamLabel(int i) const override
+    {
+        const char* units[] = {"Hz", "", "dB", "dB"};
+        return units[i];
+    }
+    bool IsParamList(int i) const override { return i == 1; }
+    std::vector<std::string> GetParamListTexts(int i) const override
+    {
+        return i == 1 ? std::vector<std::string>{"0", "1"} : std::vector<std::string>{};
+    }
+    void BeginInformHostOfParamChangeFromUI(int) override {}
+    bool SetParamFromText(int, std::string_view) override { return false; }
+    void EndInformHostOfParamChangeFromUI(int) override {}
+};
+
+// One round of packets: the lit pitch classes of octaves 3 and 4 at 0 dB,
+// the rest at -80 dB, in the given range and tuning.
+void Feed(IGraphics& g, const std::vector<int>& lit, double lo, double hi, double tuning)
+{
+    const auto isLit = [&lit](int k) { return std::find(lit.begin(), lit.end(), k) != lit.end(); };
+    OctaveMeanPacket means;
+    means.controlTag = octaveMagnitudesTag;
+    for (int o = 0; o < 9; ++o) {
+        OctavePacket p;
+        p.controlTag = cqtDisplayTag;
+        p.values[0] = o;
+        p.values[1] = lo;
+        p.values[2] = hi;
+        p.values[3] = tuning;
+        double sum = 0;
+        for (int j = 0; j < 12; ++j) {
+            p.values[4 + j] = (o == 3 || o == 4) && isLit(j) ? 1.0 : 1e-4;
+            sum += p.values[4 + j];
+        }
+        means.values[o] = sum / 12;
+        g.ReceiveControlMsg(cqtDisplayTag, 0, sizeof p, &p);
+    }
+    PitchClassPacket classes;
+    classes.controlTag = noteDistributionTag;
+    for (int k = 0; k < 12; ++k)
+        classes.values[k] = isLit(k) ? 1.0 : -1.0 / 3.0;
+    g.ReceiveControlMsg(noteDistributionTag, 0, sizeof classes, &classes);
+    g.ReceiveControlMsg(octaveMagnitudesTag, 0, sizeof means, &means);
+}
+
+struct Difference {
+    long pixels = 0;   // -1: the sizes differ
+    int maxLevel = 0;  // largest difference of one channel, 0..255
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // their bounding box
+};
+
+std::ostream& operator<<(std::ostream& os, const Difference& d)
+{
+    return os << d.pixels << " pixels differ, by at most " << d.maxLevel << " levels, within x " << d.x0 << ".."
+              << d.x1 << ", y " << d.y0 << ".." << d.y1;
+}
+
+Difference Compare(cairo_surface_t* a, cairo_surface_t* b)
+{
+    Difference d;
+    cairo_surface_flush(a);
+    cairo_surface_flush(b);
+    const int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
+    if (w != cairo_image_surface_get_width(b) || h != cairo_image_surface_get_height(b) || w <= 0) {
+        d.pixels = -1;
+        return d;
+    }
+    d.x0 = w, d.y0 = h;
+    for (int y = 0; y < h; ++y) {
+        const auto* ra = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(a) +
+                                                                std::size_t(y) * cairo_image_surface_get_stride(a));
+        const auto* rb = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(b) +
+                                                                std::size_t(y) * cairo_image_surface_get_stride(b));
+        for (int x = 0; x < w; ++x) {
+            if (ra[x] == rb[x])
+                continue;
+            ++d.pixels;
+            for (int shift = 0; shift < 32; shift += 8)
+                d.maxLevel = std::max(d.maxLevel, std::abs(int((ra[x] >> shift) & 0xffu) - int((rb[x] >> shift) & 0xffu)));
+            d.x0 = std::min(d.x0, x), d.y0 = std::min(d.y0, y), d.x1 = std::max(d.x1, x), d.y1 = std::max(d.y1, y);
+        }
+    }
+    return d;
+}
+
+// The same editor twice, fed alike: one drawn in full every frame, the other
+// over its static layer. Each keeps its image from frame to frame.
+struct TwoEditors {
+    Parameters parameters;
+    std::unique_ptr<IGraphics> full = MakeSpectrineGraphics(&Resources::ModuleResources(), &parameters);
+    std::unique_ptr<IGraphics> layered = MakeSpectrineGraphics(&Resources::ModuleResources(), &parameters);
+    RasterBackend fullImage;
+    RasterBackend layeredImage;
+
+    explicit TwoEditors(float scale)
+    {
+        for (IGraphics* g : {full.get(), layered.get()}) {
+            LayoutSpectrineEditor(*g);
+            g->SetScale(scale);
+        }
+        full->SetStaticLayerEnabled(false);
+        full->SetBackend(&fullImage);
+        layered->SetBackend(&layeredImage);
+    }
+    void Feed(const std::vector<int>& lit, double lo, double hi, double tuning, int rounds = 1)
+    {
+        for (int i = 0; i < rounds; ++i)
+            for (IGraphics* g : {full.get(), layered.get()})
+                ::Feed(*g, lit, lo, hi, tuning);
+    }
+    void SetScale(float scale)
+    {
+        full->SetScale(scale);
+        layered->SetScale(scale);
+    }
+    // The layered editor draws as asked; the reference always in full.
+    Difference Draw(bool onlyDirty)
+    {
+        layered->Draw(onlyDirty);
+        full->Draw(false);
+        return Compare(fullImage.GetSurface(), layeredImage.GetSurface());
+    }
+};
+
+// Every pixel the same, except where two controls share a pixel column or
+// row at a fractional scale (the spectrum's right edge, x = 880, meets both
+// charts): the context redraws those seams clipped, and Cairo's clipped
+// drawing of an antialiased edge may differ from the unclipped by a level.
+void ExpectSamePicture(const Difference& d, float scale, const char* step)
+{
+    SCOPED_TRACE(step);
+    ASSERT_GE(d.pixels, 0) << "image sizes differ";
+    const bool seams = scale != 0.5f && scale != 1.0f && scale != 2.0f;
+    if (!seams) {
+        EXPECT_EQ(d.pixels, 0) << d;
+        return;
+    }
+    const long all = std::lround(1100.0 * scale) * std::lround(550.0 * scale);
+    EXPECT_LE(d.maxLevel, 1) << d;
+    EXPECT_LE(d.pixels, all / 10000) << d;
+}
+
+class EditorStaticLayer : public testing::TestWithParam<float> {};
+
+TEST_P(EditorStaticLayer, MatchesTheFullDrawingFrameAfterFrame)
+{
+    const float scale = GetParam();
+    TwoEditors e(scale);
+    ExpectSamePicture(e.Draw(false), scale, "empty displays");
+
+    e.Feed({0, 4, 7}, -50, 10, 440, 30);
+    ExpectSamePicture(e.Draw(false), scale, "C major chord settled");
+    e.Feed({0, 4, 7}, -50, 10, 440);
+    ExpectSamePicture(e.Draw(true), scale, "dirty-only frame, nothing static changed");
+
+    // The range moves the grid and its labels; the tuning the octave labels.
+    e.Feed({2, 5, 9}, -120, 0, 440);
+    ExpectSamePicture(e.Draw(true), scale, "range changed");
+    e.Feed({2, 5, 9}, -120, 0, 415, 2);
+    ExpectSamePicture(e.Draw(true), scale, "tuning changed");
+
+    // A caption follows its parameter (the channel here).
+    e.parameters.texts = {"415.00", "1", "-120", "0"};
+    for (IGraphics* g : {e.full.get(), e.layered.get()})
+        for (int p = 0; p < 4; ++p)
+            g->SetParamDirty(p);
+    ExpectSamePicture(e.Draw(true), scale, "captions changed");
+
+    e.SetScale(1.5f);
+    ExpectSamePicture(e.Draw(false), 1.5f, "other size");
+    e.Feed({2, 5, 9}, -120, 0, 415);
+    ExpectSamePicture(e.Draw(true), 1.5f, "other size, dirty-only frame");
+    e.SetScale(scale);
+    ExpectSamePicture(e.Draw(true), scale, "size back");
+
+    e.layered->GetCornerResizer()->OnMouseOver(0, 0, IMouseMod{});
+    e.full->GetCornerResizer()->OnMouseOver(0, 0, IMouseMod{});
+    ExpectSamePicture(e.Draw(true), scale, "corner resizer hovered");
+
+    e.Feed({}, -120, 0, 415, 40);
+    ExpectSamePicture(e.Draw(true), scale, "everything decayed, dirty-only frame");
+    ExpectSamePicture(e.Draw(false), scale, "everything decayed, full frame");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, EditorStaticLayer, testing::Values(0.5f, 1.0f, 1.37f, 2.0f));
+
+// The layer is drawn again only when something it shows changed: not for
+// packets that move bars and sectors, but for a new range, tuning, caption
+// text, scale or hovered corner.
+TEST(EditorStaticLayer, IsRedrawnOnlyWhenWhatItShowsChanges)
+{
+    TwoEditors e(1.0f);
+    IGraphics& g = *e.layered;
+    const auto draws = [&g] { return g.StaticLayerDrawCount(); };
+    ::Feed(g, {0, 4, 7}, -50, 10, 440);
+    g.Draw(false);
+    EXPECT_EQ(draws(), 1);
+    for (int frame = 0; frame < 5; ++frame) {
+        ::Feed(g, {0, 4, 7}, -50, 10, 440);
+        g.Draw(frame % 2 == 0);
+    }
+    EXPECT_EQ(draws(), 1) << "packets in the same range and tuning";
+    g.Draw(true);
+    EXPECT_EQ(draws(), 1) << "nothing dirty";
+
+    ::Feed(g, {0, 4, 7}, -60, 10, 440);
+    g.Draw(true);
+    EXPECT_EQ(draws(), 2) << "range";
+    ::Feed(g, {0, 4, 7}, -60, 10, 450);
+    g.Draw(true);
+    EXPECT_EQ(draws(), 3) << "tuning";
+    ::Feed(g, {0, 4, 7}, -60, 10, 450);
+    g.Draw(true);
+    EXPECT_EQ(draws(), 3) << "the same tuning again";
+
+    const double nan = std::nan("");
+    ::Feed(g, {0, 4, 7}, nan, nan, 450);
+    g.Draw(true);
+    ::Feed(g, {0, 4, 7}, nan, nan, 450);
+    g.Draw(true);
+    EXPECT_EQ(draws(), 4) << "a range that is not a number, sent twice";
+
+    g.SetParamDirty(0);
+    g.Draw(true);
+    EXPECT_EQ(draws(), 5) << "a caption";
+    g.SetScale(2.0f);
+    g.Draw(true);
+    EXPECT_EQ(draws(), 6) << "the scale";
+    g.GetCornerResizer()->OnMouseOver(0, 0, IMouseMod{});
+    g.Draw(true);
+    EXPECT_EQ(draws(), 7) << "the corner resizer";
+}
+
+} // namespace
