@@ -6,7 +6,7 @@
 // analysis feeds the displays through the idle callback on the view's timer.
 // The pointer and the keys come as posted window messages, as a real
 // keyboard's reach a window after the host's TranslateMessage.
-#include "platform/framework/IPlugVST3.h"
+#include "platform/framework/IPlugBase.h"
 #include "platform/graphics/ICornerResizerControl.h"
 #include "platform/graphics/IEditOverlayControl.h"
 #include "platform/graphics/IGraphics.h"
@@ -16,7 +16,7 @@
 #include "platform/vst3/Win32PlugView.h"
 #include "platform/vst3/abi/IPlugFrame.h"
 #include "platform/vst3/abi/IPlugViewContentScaleSupport.h"
-#include "plugin/MeterPacket.h"
+#include "protocol/MeterPacket.h"
 #include "tests/view/HostedInstance.h"
 
 #include <gtest/gtest.h>
@@ -403,7 +403,7 @@ protected:
     MessageLoop loop;
     Frame frame;
     std::unique_ptr<Instance> instance;
-    iplug::IPlugVST3* plugin = nullptr;
+    iplug::IPlugBase* plugin = nullptr;
     IPlugView* view = nullptr;
     Win32PlugView* plug = nullptr;
 };
