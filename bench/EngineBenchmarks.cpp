@@ -48,7 +48,7 @@ void octaveCompute(benchmark::State& state, int32_t octave) {
     Cqt::OctaveTransform& unit = engine->octaves[octave];
     for (auto _ : state) {
         unit.compute(Cqt::ScheduleElement{0, octave, 0});
-        benchmark::DoNotOptimize(unit.results.data());
+        benchmark::DoNotOptimize(unit.results().data());
         benchmark::ClobberMemory();
     }
 }

@@ -7,19 +7,31 @@
 //    same with the calling thread flushing denormals);
 //  - octave_job: one ProcessOctave run (transform, magnitudes, packet);
 //    octave_job/cold: the same with the core's caches swept before each run;
-//  - instance_cpu/live: a live instance with its eleven workers, fed stereo
-//    blocks of 512 at 48 kHz in real time, reporting the process's CPU time
-//    as a percentage of one core (and the audio thread's share), beside
-//    instance_cpu/floor: eleven bare workers with the same intervals whose
-//    jobs do nothing, in the same run.
+//  - instance_cpu/...: instances behind the VST 3 glue as a host holds them,
+//    fed stereo 32-bit blocks of 512 at 48 kHz in real time, reporting the
+//    process's CPU time as a percentage of one core (and the audio thread's
+//    share):
+//      live: initialised and active with an editor open (the editor's idle
+//        tick every 20 ms on the feeding thread, no window);
+//      closed: the same with no editor open;
+//      inactive: initialised, set up, then deactivated (no blocks, and the
+//        feeding thread only sleeps);
+//      audio_path: never initialised and without worker threads, so only
+//        the audio path runs;
+//      closed_32: thirty-two closed instances fed by one thread;
+//    beside instance_cpu/floor: eleven bare workers with the live
+//    intervals whose jobs do nothing, in the same run.
 
 #include "bench/Registry.h"
 #include "engine/AllpassSection.h"
 #include "engine/DenormalFlush.h"
+#include "platform/vst3/PluginInstance.h"
 #include "plugin/Spectrine.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -201,21 +213,109 @@ double threadSeconds() {
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-// Feeds blocks of 512 at 48 kHz on this thread, each at its due time, for
-// instanceSeconds; returns the audio thread's CPU seconds. A null instance
-// feeds nothing and only waits.
-double feedInRealTime(Spectrine* s) {
+// One instance behind the VST 3 glue, as a host holds it: set up for
+// stereo 32-bit blocks of 512 at 48 kHz and active.
+class HostedInstance {
+public:
+    HostedInstance(bool initialise, bool workers) {
+        auto plugin = std::make_unique<Spectrine>();
+        spectrine = plugin.get();
+        spectrine->SetWorkersEnabled(workers);
+        glue = new iplug::vst3::PluginInstance(std::move(plugin));
+        if (initialise) ok = glue->initialize(nullptr) == Steinberg::kResultOk;
+        Steinberg::Vst::ProcessSetup setup{Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, 512, 48000.0};
+        ok = ok && glue->setupProcessing(setup) == Steinberg::kResultOk && glue->setActive(1) == Steinberg::kResultOk;
+        glue->setProcessing(1);
+        for (std::size_t c = 0; c < 2; ++c) {
+            inPtrs[c] = in[c].data();
+            outPtrs[c] = out[c].data();
+        }
+        inBus.numChannels = 2;
+        inBus.channelBuffers32 = inPtrs;
+        outBus.numChannels = 2;
+        outBus.channelBuffers32 = outPtrs;
+        data.processMode = Steinberg::Vst::kRealtime;
+        data.symbolicSampleSize = Steinberg::Vst::kSample32;
+        data.numSamples = 512;
+        data.numInputs = 1;
+        data.numOutputs = 1;
+        data.inputs = &inBus;
+        data.outputs = &outBus;
+    }
+    ~HostedInstance() {
+        if (editorOpen) closeEditor();
+        glue->setProcessing(0);
+        glue->setActive(0);
+        glue->terminate();
+        glue->release();
+    }
+    HostedInstance(const HostedInstance&) = delete;
+    HostedInstance& operator=(const HostedInstance&) = delete;
+
+    // What the editor's view does when it opens and closes, without a window.
+    void openEditor() {
+        glue->HandIdleToEditor();
+        spectrine->EditorOpened();
+        editorOpen = true;
+    }
+    void closeEditor() {
+        spectrine->EditorClosed();
+        glue->HandIdleBack();
+        editorOpen = false;
+    }
+    void editorTick() {
+        if (editorOpen) glue->RunIdleFromEditor();
+    }
+    void deactivate() { glue->setActive(0); }
+
+    void process(const float* left, const float* right) noexcept {
+        std::copy(left, left + 512, in[0].begin());
+        std::copy(right, right + 512, in[1].begin());
+        glue->process(data);
+    }
+
+    bool ok = true;
+
+private:
+    Spectrine* spectrine = nullptr;
+    iplug::vst3::PluginInstance* glue = nullptr;
+    bool editorOpen = false;
+    std::array<std::vector<float>, 2> in{std::vector<float>(512), std::vector<float>(512)};
+    std::array<std::vector<float>, 2> out{std::vector<float>(512), std::vector<float>(512)};
+    float* inPtrs[2] = {};
+    float* outPtrs[2] = {};
+    Steinberg::Vst::AudioBusBuffers inBus{};
+    Steinberg::Vst::AudioBusBuffers outBus{};
+    Steinberg::Vst::ProcessData data{};
+};
+
+// Feeds blocks of 512 at 48 kHz to every instance on this thread, each block
+// at its due time, for instanceSeconds, and runs the open editors' idle tick
+// about every 20 ms; returns the CPU seconds spent in the blocks. With no
+// instance it only waits.
+double feedInRealTime(const std::vector<HostedInstance*>& instances) {
     StereoSource source(48000.0, 512);
+    std::vector<float> left(512), right(512);
     const auto period = std::chrono::nanoseconds(static_cast<int64_t>(512.0 / 48000.0 * 1e9));
+    const auto idlePeriod = std::chrono::milliseconds(20);
     const auto start = std::chrono::steady_clock::now();
     const auto end = start + std::chrono::nanoseconds(static_cast<int64_t>(instanceSeconds * 1e9));
+    auto idleDue = start + idlePeriod;
     double audio = 0.0;
     for (auto due = start; due < end; due += period) {
         std::this_thread::sleep_until(due);
-        if (s != nullptr) {
-            const double before = threadSeconds();
-            source.process(*s);
-            audio += threadSeconds() - before;
+        const std::size_t at = static_cast<std::size_t>(source.block) * 512;
+        std::copy(source.left.begin() + static_cast<std::ptrdiff_t>(at),
+                  source.left.begin() + static_cast<std::ptrdiff_t>(at + 512), left.begin());
+        std::copy(source.right.begin() + static_cast<std::ptrdiff_t>(at),
+                  source.right.begin() + static_cast<std::ptrdiff_t>(at + 512), right.begin());
+        source.block = (source.block + 1) % StereoSource::cycle;
+        const double before = threadSeconds();
+        for (HostedInstance* instance : instances) instance->process(left.data(), right.data());
+        audio += threadSeconds() - before;
+        if (due >= idleDue) {
+            for (HostedInstance* instance : instances) instance->editorTick();
+            idleDue += idlePeriod;
         }
     }
     return audio;
@@ -227,19 +327,36 @@ void reportCpu(benchmark::State& state, double process, double audio) {
     state.counters["audio_percent"] = 100.0 * audio / instanceSeconds;
 }
 
-void instanceLive(benchmark::State& state) {
+enum class Kind { Live, Closed, Inactive, AudioPath };
+
+void instanceCpu(benchmark::State& state, Kind kind, int count) {
     for (auto _ : state) {
-        auto s = preparedInstance(48000.0, 512);  // the reset starts the eleven workers
-        if (!s) {
-            state.SkipWithError("set-up failed");
-            return;
+        std::vector<std::unique_ptr<HostedInstance>> owned;
+        std::vector<HostedInstance*> fed;
+        for (int i = 0; i < count; ++i) {
+            const bool threads = kind != Kind::AudioPath;
+            owned.push_back(std::make_unique<HostedInstance>(threads, threads));
+            if (!owned.back()->ok) {
+                state.SkipWithError("set-up failed");
+                return;
+            }
+            if (kind == Kind::Live) owned.back()->openEditor();
+            if (kind == Kind::Inactive) owned.back()->deactivate();
+            else fed.push_back(owned.back().get());
         }
         const double before = processSeconds();
-        const double audio = feedInRealTime(s.get());
+        double audio = 0.0;
+        // An inactive instance gets no blocks: nothing wakes here either.
+        if (kind == Kind::Inactive)
+            std::this_thread::sleep_for(std::chrono::nanoseconds(static_cast<int64_t>(instanceSeconds * 1e9)));
+        else
+            audio = feedInRealTime(fed);
         const double process = processSeconds() - before;
-        s->SetActive(false);
-        s.reset();
+        owned.clear();
         reportCpu(state, process, audio);
+        // What runs beside the blocks: the instances' threads and the
+        // feeding thread's own wake-ups.
+        state.counters["beside_audio_percent"] = 100.0 * (process - audio) / instanceSeconds;
     }
 }
 
@@ -257,7 +374,7 @@ void instanceFloor(benchmark::State& state) {
         }
         for (auto& w : workers) w->start();
         const double before = processSeconds();
-        feedInRealTime(nullptr);
+        feedInRealTime({});
         const double process = processSeconds() - before;
         for (auto& w : workers) w->stop();
         reportCpu(state, process, 0.0);
@@ -284,8 +401,16 @@ void registerPluginBenchmarks() {
     // A fixed count: each run sweeps 2 MB outside the timing.
     benchmark::RegisterBenchmark("octave_job/cold", octaveJobCold)->Iterations(3000)->Unit(benchmark::kNanosecond);
     // One real-time stretch each; the time shown is the process CPU time.
-    benchmark::RegisterBenchmark("instance_cpu/live", instanceLive)
-        ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    const std::pair<const char*, std::pair<Kind, int>> instances[] = {
+        {"instance_cpu/live", {Kind::Live, 1}},
+        {"instance_cpu/closed", {Kind::Closed, 1}},
+        {"instance_cpu/inactive", {Kind::Inactive, 1}},
+        {"instance_cpu/audio_path", {Kind::AudioPath, 1}},
+        {"instance_cpu/closed_32", {Kind::Closed, 32}},
+    };
+    for (const auto& [name, what] : instances)
+        benchmark::RegisterBenchmark(name, instanceCpu, what.first, what.second)
+            ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("instance_cpu/floor", instanceFloor)
         ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 }

@@ -29,6 +29,8 @@ inline std::vector<Ratio> ratios() {
         {"audio_block", "silence_after_tone", "48000_512"},
         {"audio_block", "silence_after_tone_flushed", "48000_512"},
         {"instance_cpu", "live", "floor"},
+        {"instance_cpu", "closed", "audio_path"},
+        {"instance_cpu", "closed_32", "live"},
     };
 }
 

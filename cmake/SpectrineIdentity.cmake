@@ -47,10 +47,6 @@ unset(plugin_hex)
 unset(word0)
 unset(word1)
 
-math(EXPR SPECTRINE_ID_VERSION_PACKED
-  "(${PROJECT_VERSION_MAJOR} << 16) | (${PROJECT_VERSION_MINOR} << 8) | ${PROJECT_VERSION_PATCH}"
-  OUTPUT_FORMAT HEXADECIMAL)
-
 # The "|"-separated sub-categories as a JSON array.
 string(REPLACE "|" "\", \"" SPECTRINE_ID_SUBCATEGORIES_JSON "\"${SPECTRINE_ID_SUBCATEGORIES}\"")
 # The factory flags as the module info file's booleans.

@@ -43,6 +43,12 @@ struct SpectrineRegions {
     iplug::igraphics::IRECT footer;
     iplug::igraphics::IRECT versionText;
     iplug::igraphics::IRECT webAddressText;
+    // The estimates' places in the footer, clear of its three texts: the
+    // input's tuning between the version and the product name, the chord and
+    // the key between the product name and the web address.
+    iplug::igraphics::IRECT tuningEstimate;
+    iplug::igraphics::IRECT chordEstimate;
+    iplug::igraphics::IRECT keyEstimate;
 };
 
 // Regions of an editor of the given size (the layout always passes the base
@@ -73,6 +79,9 @@ inline SpectrineRegions ComputeSpectrineRegions(float width, float height) noexc
     regions.footer = IRECT(0.0f, 0.92f * H, W, H);
     regions.versionText = IRECT(0.02f * W, 0.92f * H, W, H);
     regions.webAddressText = IRECT(0.0f, 0.92f * H, W - 0.02f * W, H);
+    regions.tuningEstimate = IRECT(0.15f * W, 0.92f * H, 0.42f * W, H);
+    regions.chordEstimate = IRECT(0.57f * W, 0.92f * H, 0.655f * W, H);
+    regions.keyEstimate = IRECT(0.665f * W, 0.92f * H, 0.755f * W, H);
     return regions;
 }
 

@@ -2,6 +2,7 @@
 
 #include "editor/EditorGeometry.h"
 #include "editor/IChromaFeature.h"
+#include "editor/IEstimateLabels.h"
 #include "editor/ICqtMagnitudes.h"
 #include "editor/IOctaveMagnitudes.h"
 #include "identity/SpectrineIdentity.h"
@@ -81,7 +82,8 @@ void LayoutSpectrineEditor(IGraphics& g)
     g.AttachControl(caption(cells[6], tuningParamIndex, 0.5, 0.01));
 
     const IVStyle chartStyle = SpectrineChartStyle();
-    g.AttachControl(new ICqtMagnitudes<12, 9>(regions.spectrum), cqtDisplayTag);
+    auto* spectrum = new ICqtMagnitudes<12, 9>(regions.spectrum);
+    g.AttachControl(spectrum, cqtDisplayTag);
     g.AttachControl(new IChromaFeature<12>(regions.noteArea, chartStyle), noteDistributionTag);
     g.AttachControl(new IOctaveMagnitudes<9>(regions.octaveArea, chartStyle), octaveMagnitudesTag);
 
@@ -91,4 +93,10 @@ void LayoutSpectrineEditor(IGraphics& g)
     const std::string version = std::string("Version ") + SpectrineIdentity::kVersion;
     g.AttachControl(new ITextControl(regions.versionText, version.c_str(), VersionStyle(), transparent));
     g.AttachControl(new ITextControl(regions.webAddressText, spectrineWebAddress, WebAddressStyle(), transparent));
+
+    // The estimates, in the footer's free space, above its texts so that a
+    // click on the tuning reaches them.
+    g.AttachControl(new IEstimateLabels(regions.tuningEstimate, regions.chordEstimate, regions.keyEstimate, spectrum,
+                                        tuningParamIndex),
+                    estimatesTag);
 }

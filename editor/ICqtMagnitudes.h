@@ -25,6 +25,12 @@
 //   is ignored as a whole.
 // - A range that spans more than maxGridSteps steps or reaches beyond
 //   ±maxGridDecibels draws no grid; the parameters cannot produce one.
+//
+// While the pointer is over the bars, a readout near it names the bar under
+// it: the note with its octave ("A4"), its frequency at the tuning in force
+// ("440.0 Hz"), the level of the newest packet ("-12.3 dB") and, where the
+// estimates measured it, its deviation ("+7 ct"). It goes when the pointer
+// leaves; with the pointer elsewhere the picture is the one above.
 
 #include "editor/EditorGeometry.h"
 #include "editor/HslColor.h"
@@ -35,6 +41,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,6 +80,8 @@ public:
                 meters.push_back(std::make_unique<IMagnitudeMeter>(bar, colour));
             }
         }
+        for (double& d : deviations)
+            d = std::numeric_limits<double>::quiet_NaN();
     }
 
     // User-interface thread, from the idle callback; the message tag is not
@@ -97,7 +106,9 @@ public:
         const double hi = rangeMaximum;
         const bool rangeUsable = RangeIsUsable(lo, hi);
         for (int j = 0; j < BinsPerOctave; ++j) {
-            IMagnitudeMeter& meter = *meters[BinsPerOctave * (OctaveCount - 1 - o) + j];
+            const int barIndex = BinsPerOctave * (OctaveCount - 1 - o) + j;
+            IMagnitudeMeter& meter = *meters[barIndex];
+            magnitudes[barIndex] = values[4 + j];
             if (!rangeUsable) {
                 meter.level = 0.0;
                 continue;
@@ -127,6 +138,18 @@ public:
     {
         for (const auto& meter : meters)
             meter->Draw(g);
+
+        // The pointer readout, over the bars.
+        const int hovered = HoveredBar();
+        if (hovered >= 0) {
+            const IColor white(255, 255, 255, 255);
+            const IRECT box = ReadoutRect();
+            g.FillRect(IColor(230, 32, 32, 40), box);
+            g.DrawRect(white, box, 1.0f);
+            const IText readoutStyle(14.0f, white, "Roboto-Regular", iplug::igraphics::EAlign::Center,
+                                     iplug::igraphics::EVAlign::Middle, 0.0f);
+            g.DrawText(readoutStyle, ReadoutText(hovered), box);
+        }
     }
 
     void DrawStatic(iplug::igraphics::IGraphics& g) override
@@ -185,6 +208,96 @@ public:
         }
     }
 
+    // User-interface thread. The pointer over the display: a readout while
+    // it is over the bars.
+    void OnMouseOver(float x, float y, const iplug::igraphics::IMouseMod&) override
+    {
+        const int before = HoveredBar();
+        pointerInside = true;
+        pointerX = x;
+        pointerY = y;
+        if (HoveredBar() >= 0 || before >= 0)
+            SetDirty(false);
+    }
+
+    void OnMouseOut() override
+    {
+        const bool shown = HoveredBar() >= 0;
+        pointerInside = false;
+        if (shown)
+            SetDirty(false);
+    }
+
+    // Each bin's deviation in cents (octave 0 first, bin after bin within
+    // an octave, as the estimate packet carries them; NaN: not measured).
+    // User-interface thread.
+    void SetDeviations(const double* centsByOctave) noexcept
+    {
+        for (int o = 0; o < OctaveCount; ++o)
+            for (int j = 0; j < BinsPerOctave; ++j)
+                deviations[BinsPerOctave * (OctaveCount - 1 - o) + j] = centsByOctave[BinsPerOctave * o + j];
+        if (HoveredBar() >= 0)
+            SetDirty(false);
+    }
+
+    // The bar under the pointer, or -1 (pointer away, or over the margin or
+    // the octave strip).
+    int HoveredBar() const noexcept
+    {
+        if (!pointerInside || !(pointerX >= BarAreaLeft() && pointerX < mRECT.R && pointerY >= mRECT.T &&
+                                pointerY < BarAreaBottom()))
+            return -1;
+        const float width = (mRECT.R - BarAreaLeft()) / static_cast<float>(binCount);
+        const int i = static_cast<int>((pointerX - BarAreaLeft()) / width);
+        return i < 0 ? -1 : (i < binCount ? i : binCount - 1);
+    }
+
+    // The readout's text for bar i, e.g. "A4  440.0 Hz  -12.3 dB  +7 ct".
+    std::string ReadoutText(int i) const
+    {
+        static const char* const names[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+        const int column = i / BinsPerOctave;
+        const int pitchClass = i % BinsPerOctave;
+        // Semitones from A4, which is pitch class 9 of column 3.
+        const double semitonesFromA4 = static_cast<double>(BinsPerOctave * (column - 3) + pitchClass - 9);
+        const double hz = tuning * std::exp2(semitonesFromA4 / BinsPerOctave);
+        std::string text = BinsPerOctave == 12 ? names[pitchClass] : std::to_string(pitchClass);
+        text += std::to_string(column + 1);
+        char part[64];
+        std::snprintf(part, sizeof part, "  %.1f Hz", hz);
+        text += part;
+        const double m = std::fabs(magnitudes[i]);
+        if (m > 0.0 && std::isfinite(m))
+            std::snprintf(part, sizeof part, "  %.1f dB", 20.0 * std::log10(m));
+        else
+            std::snprintf(part, sizeof part, "  -inf dB");
+        text += part;
+        const double c = deviations[i];
+        // Anything beyond a semitone is no deviation the estimates send.
+        if (std::isfinite(c) && std::fabs(c) <= 100.0) {
+            std::snprintf(part, sizeof part, "  %+d ct", static_cast<int>(std::lround(c)));
+            text += part;
+        }
+        return text;
+    }
+
+    // Where the readout box goes: above the pointer, kept inside the bars.
+    IRECT ReadoutRect() const noexcept
+    {
+        constexpr float width = 236.0f;
+        constexpr float height = 24.0f;
+        float left = pointerX - width / 2.0f;
+        const float minLeft = BarAreaLeft();
+        const float maxLeft = mRECT.R - width;
+        left = left < minLeft ? minLeft : (left > maxLeft ? maxLeft : left);
+        float top = pointerY - height - 14.0f;
+        if (top < mRECT.T)
+            top = pointerY + 18.0f;
+        if (top + height > BarAreaBottom())
+            top = BarAreaBottom() - height;
+        return IRECT(left, top, left + width, top + height);
+    }
+
     // Text of octave column k (0 = lowest): the A of that octave and its
     // frequency at the current tuning, e.g. "A4: 440 Hz", "A6: 1.76 kHz".
     std::string OctaveLabel(int k) const
@@ -207,6 +320,7 @@ public:
 
     // Left edge of the bar area, right of the decibel margin.
     float BarAreaLeft() const noexcept { return mRECT.L + (mRECT.R - mRECT.L) * marginFraction; }
+    float BarAreaBottom() const noexcept { return mRECT.B - (mRECT.B - mRECT.T) * labelStripFraction; }
 
     // Own fields.
     IColor backgroundColour{255, 0, 0, 0};
@@ -220,6 +334,12 @@ public:
     float labelStripFraction = 0.1f;
     float marginFraction = 0.06f;
     float gridStep = 5.0f;
+    // Per bar: the newest linear magnitude and deviation in cents (NaN: none).
+    double magnitudes[binCount] = {};
+    double deviations[binCount];
+    bool pointerInside = false;
+    float pointerX = 0.0f;
+    float pointerY = 0.0f;
 
 private:
     // Equal, or both not a number: a NaN range repeated is no change.

@@ -17,7 +17,7 @@ ConstantQTransform::ConstantQTransform()
     fillAnalysisWindow(window.data());
     for (int32_t o = 0; o < octaveCount; ++o) {
         hopSizes[o] = hopSize(o);
-        octaves[o].source = &inputStage.octaveBuffers[o];
+        octaves[o].setSource(&inputStage.octaveBuffers[o]);
     }
 }
 
@@ -36,7 +36,7 @@ void ConstantQTransform::initialise(double sampleRate, int32_t blockLength) {
     for (int32_t o = 0; o < octaveCount; ++o) {
         const int32_t ring = o - octaveShift;
         octaveRates[o] = baseRate / std::pow(2.0, ring);
-        octaves[o].source = ring >= 0 ? &inputStage.octaveBuffers[ring] : nullptr;
+        octaves[o].setSource(ring >= 0 ? &inputStage.octaveBuffers[ring] : nullptr);
         // A hop spans the same time in every ring: 512 samples of ring 0.
         // An octave with no ring gets the same period (its results are 0).
         const int32_t timed = std::max(ring, int32_t{0});

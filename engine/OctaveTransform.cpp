@@ -13,7 +13,7 @@ OctaveTransform::OctaveTransform()
       spectrumScale(1.0 / std::sqrt(512.0)),
       frame(frameLength),
       spectrum(spectrumLength),
-      results(binsPerOctave) {
+      mResults(binsPerOctave) {
     fillAnalysisWindow(window.data());
     for (PackedKernels& packed : packedKernels) {
         packed.taps.resize(static_cast<std::size_t>(binsPerOctave) * spectrumLength);
@@ -61,14 +61,14 @@ bool OctaveTransform::setKernels(const SpectralKernels& kernels, const KernelBin
 }
 
 void OctaveTransform::compute(ScheduleElement element) noexcept {
-    if (source == nullptr) {
-        results.fill(Complex{});
+    if (mSource == nullptr) {
+        mResults.fill(Complex{});
         return;
     }
     // back = delay + 511, kept inside int32 whatever the element holds.
     const int64_t back = std::clamp<int64_t>(int64_t{element.delay} + (frameLength - 1), 0,
                                              std::numeric_limits<int32_t>::max());
-    source->read(frame.data(), static_cast<int32_t>(back), frameLength);
+    mSource->read(frame.data(), static_cast<int32_t>(back), frameLength);
     // Through restrict-qualified locals, so these element-wise products (the
     // same ones, one rounding each) compile to vector code: the members'
     // arrays could otherwise alias each other and the scale.
@@ -108,7 +108,7 @@ void OctaveTransform::compute(ScheduleElement element) noexcept {
             re += s.re * k.re - s.im * k.im;
             im += s.re * k.im + s.im * k.re;
         }
-        results[b] = Complex{re, im};
+        mResults[b] = Complex{re, im};
     }
     // Release: the reads above happen before a writer that sees the set freed.
     readingSet.store(noSet, std::memory_order_release);

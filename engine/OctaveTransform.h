@@ -62,14 +62,39 @@ public:
     // The constant-Q value of bin 0..11 from the last compute(); 0 for a bin
     // out of range. The octave worker that runs compute().
     Complex result(int32_t bin) const noexcept {
-        return bin >= 0 && bin < binsPerOctave ? results[static_cast<std::size_t>(bin)] : Complex{};
+        return bin >= 0 && bin < binsPerOctave ? mResults[static_cast<std::size_t>(bin)] : Complex{};
     }
     // The source's newest position (0 without a source). Equal values before
     // and after two computations mean both read the same newest sample,
     // since no whole ring of samples fits between two looks a few
     // microseconds apart. Any thread.
-    uint64_t sourcePosition() const noexcept { return source != nullptr ? source->writeIndex() : 0; }
+    uint64_t sourcePosition() const noexcept { return mSource != nullptr ? mSource->writeIndex() : 0; }
 
+    // The values of bins 0..11 from the last compute(), for the octave worker
+    // that runs it.
+    const AlignedArray<Complex>& results() const noexcept { return mResults; }
+
+    // Set-up: the octave buffer this unit analyses (owned by the input
+    // stage), or none.
+    void setSource(const CircularBuffer* source) noexcept { mSource = source; }
+    const CircularBuffer* source() const noexcept { return mSource; }
+
+    // For tests and diagnostics, when no computation or installation runs:
+    // the analysis window (512 values), the kernel set computations read and
+    // its bin lists, both sets' bin lists, and the scaled spectrum of the
+    // last compute() (value 0 carries X[0] and X[256]).
+    const AlignedArray<double>& analysisWindow() const noexcept { return window; }
+    const SpectralKernels& publishedKernels() const noexcept { return spectralKernels[publishedSet.load()]; }
+    const KernelBins& publishedBins() const noexcept { return kernelBins[publishedSet.load()]; }
+    const KernelBins& binsOfSet(int set) const noexcept { return kernelBins[set & 1]; }
+    const AlignedArray<Complex>& lastSpectrum() const noexcept { return spectrum; }
+    int32_t publishedSetIndex() const noexcept { return publishedSet.load(); }
+    // Tests: what a computation does while it reads set `set` (noSet: none
+    // reads), so that an installation meets a busy set.
+    void holdReadingSet(int32_t set) noexcept { readingSet.store(set); }
+    static constexpr int32_t noSet = -1;
+
+private:
     // The analysis window (512 values).
     AlignedArray<double> window;
     // The two kernel sets; publishedSet names the one computations use.
@@ -91,15 +116,14 @@ public:
     // fft output, then scaled; value 0 carries X[0] (re) and X[256] (im).
     AlignedArray<Complex> spectrum;
     // The constant-Q values of bins 0..11; complete after each compute().
-    AlignedArray<Complex> results;
+    AlignedArray<Complex> mResults;
     // Octave buffer of this octave, owned by the input stage.
-    const CircularBuffer* source = nullptr;
+    const CircularBuffer* mSource = nullptr;
 
     // Index (0 or 1) of the set computations read.
     std::atomic<int32_t> publishedSet{0};
     // Index of the set a computation is reading, or noSet.
     std::atomic<int32_t> readingSet{noSet};
-    static constexpr int32_t noSet = -1;
 };
 
 } // namespace Cqt

@@ -40,15 +40,41 @@ void PeriodicWorker::stop() {
     if (thread.joinable()) thread.join();
 }
 
+void PeriodicWorker::setResting(bool resting) {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (restRequested == resting) return;
+        restRequested = resting;
+    }
+    wakeUp.notify_one();
+}
+
+bool PeriodicWorker::resting() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return restRequested;
+}
+
 void PeriodicWorker::loop() {
     // The analysis jobs run recursive and windowed arithmetic on decaying
     // signals; flush subnormals for the worker's whole life.
     Cqt::flushDenormals();
     std::unique_lock<std::mutex> lock(mutex);
     while (!stopRequested) {
+        if (restRequested) {
+            // No deadline: only stop, the end of the rest (or a spurious
+            // wake-up, which just waits again) brings the thread back.
+            wakeUp.wait(lock);
+            wakeUpCount.fetch_add(1, std::memory_order_relaxed);
+            continue;
+        }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(interval);
-        // A wake-up before the deadline (stop, or spurious) re-checks the
-        // stop request and starts a fresh wait without running the job.
-        if (wakeUp.wait_until(lock, deadline) == std::cv_status::timeout) job();
+        // A wake-up before the deadline (stop, rest, or spurious) re-checks
+        // the requests and starts a fresh wait without running the job.
+        const bool due = wakeUp.wait_until(lock, deadline) == std::cv_status::timeout;
+        wakeUpCount.fetch_add(1, std::memory_order_relaxed);
+        if (due && !stopRequested && !restRequested) {
+            job();
+            runCount.fetch_add(1, std::memory_order_relaxed);
+        }
     }
 }

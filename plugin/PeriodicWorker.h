@@ -7,11 +7,17 @@
 // use. The deadline is taken after each run, so runs start at least
 // interval + run time apart and an overrun never piles up.
 //
+// A resting worker keeps its thread but waits with no deadline at all: no
+// job, no timed wake-up, nothing on the CPU until it is woken. Resting is a
+// state of the worker, not of its thread: it holds across stop and start.
+//
 // Threads: construct, start, stop and destroy on the set-up thread (reset,
-// destructor); the job runs on the worker's own thread. Lock order: a caller
-// may hold its own lock (the reset lock) and then take this worker's mutex,
-// never two worker mutexes at once.
+// destructor); setResting on any thread but the worker's own (the editor's
+// opening and closing); the job runs on the worker's own thread. Lock order:
+// a caller may hold its own lock (the reset lock) and then take this
+// worker's mutex, never two worker mutexes at once.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -37,6 +43,18 @@ public:
 
     bool running() const noexcept { return thread.joinable(); }
 
+    // Any thread but the worker's own; waits for a running job to finish.
+    // Resting: the thread waits with no time-out and runs no job. Leaving
+    // the rest starts a fresh interval, so the first run follows one
+    // interval later. Not resting at construction.
+    void setResting(bool resting);
+    bool resting() const;
+
+    // Any thread: how often the thread returned from a wait (deadline or
+    // wake-up) and how often it ran the job, since construction.
+    uint64_t wakeUps() const noexcept { return wakeUpCount.load(std::memory_order_relaxed); }
+    uint64_t runs() const noexcept { return runCount.load(std::memory_order_relaxed); }
+
     // Milliseconds to wait before each run. Written only while no thread runs
     // (between stop() and start()); thread creation publishes it.
     int64_t interval = 0;
@@ -47,6 +65,10 @@ private:
     std::thread thread;
     std::function<void()> job;
     bool stopRequested = true;  // guarded by mutex
-    std::mutex mutex;
+    bool restRequested = false;  // guarded by mutex
+    mutable std::mutex mutex;
     std::condition_variable wakeUp;
+    // Counters only; relaxed, each stands alone.
+    std::atomic<uint64_t> wakeUpCount{0};
+    std::atomic<uint64_t> runCount{0};
 };

@@ -84,6 +84,8 @@ void Spectrine::BuildWorkers()
         ComputeEstimates();
     });
     octaveMeanWorker = std::make_unique<PeriodicWorker>([this] { ComputeOctaveMeans(); });
+    // No editor is open yet.
+    SetWorkersResting(true);
 }
 
 // ---------------------------------------------------------------------------
@@ -235,6 +237,9 @@ void Spectrine::ProcessSamples(Sample** inputs, Sample** outputs, int nFrames) n
     if (nFrames > 0 && nIn != connectedInputCount.load(std::memory_order_relaxed)) {
         connectedInputCount.store(nIn, std::memory_order_relaxed);
         channelListStale.exchange(true, std::memory_order_release);
+        // The idle callback may be resting (no editor open); waking it is
+        // lock-free and only happens when the inputs change.
+        RequestIdle();
     }
 
     // The framework never hands over more than the maximum block size the
@@ -334,7 +339,7 @@ void Spectrine::ProcessOctave(Cqt::ScheduleElement element) noexcept
     packet.values[2] = MagnitudeCeiling();
     packet.values[3] = Tuning();
     for (int k = 0; k < kBins; ++k) {
-        const Cqt::Complex r = unit.results[static_cast<size_t>(k)];
+        const Cqt::Complex r = unit.results()[static_cast<size_t>(k)];
         const double m = std::sqrt(r.im * r.im + r.re * r.re);
         packet.values[4 + k] = m;
         binMagnitudes[o][k].store(m, std::memory_order_relaxed);
@@ -463,6 +468,7 @@ void Spectrine::OnReset()
     // Until the engine is laid out and the copy sized, the audio path only
     // passes through: an allocation failure below leaves it that way.
     inputCopy.clear();
+    workersPrepared = false;
     for (int o = 0; o < kOctaves; ++o)
         engine.hopSizes[o] = Cqt::hopSize(o);
     // The tuning in force; a change still on its way is applied by the next
@@ -493,20 +499,71 @@ void Spectrine::OnReset()
     pitchClassWorker->interval = kFeatureIntervalMs;
     octaveMeanWorker->interval = kFeatureIntervalMs;
 
-    if (!workersEnabled)
+    workersPrepared = true;
+    // Processing stops at a deactivation: its workers stay stopped until the
+    // next activation.
+    if (!workersEnabled || IsDeactivating())
         return;
+    StartWorkers();
+}
+
+void Spectrine::StartWorkers()
+{
+    // Each keeps its resting state: a reset while no editor is open starts
+    // threads that make no timed wake-up.
     try {
         for (std::unique_ptr<PeriodicWorker>& worker : octaveWorkers)
             worker->start();
         pitchClassWorker->start();
         octaveMeanWorker->start();
     } catch (...) {
-        // Whichever framework path called the reset, a failed one leaves the
+        // Whichever framework path started them, a failed start leaves the
         // audio path at pass-through until a reset succeeds; the workers
         // that did start keep running.
         inputCopy.clear();
+        workersPrepared = false;
         throw;
     }
+}
+
+void Spectrine::OnActivate(bool active)
+{
+    std::lock_guard lock(resetLock);
+    if (!active) {
+        StopWorkers();
+        return;
+    }
+    bool anyStopped = !pitchClassWorker->running() || !octaveMeanWorker->running();
+    for (const std::unique_ptr<PeriodicWorker>& worker : octaveWorkers)
+        anyStopped = anyStopped || !worker->running();
+    if (workersEnabled && workersPrepared && anyStopped)
+        StartWorkers();
+}
+
+// ---------------------------------------------------------------------------
+// Editor open or closed
+
+void Spectrine::SetWorkersResting(bool resting)
+{
+    for (std::unique_ptr<PeriodicWorker>& worker : octaveWorkers)
+        worker->setResting(resting);
+    pitchClassWorker->setResting(resting);
+    octaveMeanWorker->setResting(resting);
+}
+
+void Spectrine::OnUIOpen()
+{
+    // A worker's first run follows one interval from now, on the octave
+    // histories the audio thread kept filling.
+    SetWorkersResting(false);
+}
+
+void Spectrine::OnUIClose()
+{
+    SetWorkersResting(true);
+    // Once every worker rests, one idle run drops what they queued, so the
+    // next editor starts from the current sound, not from this moment's.
+    RequestIdle();
 }
 
 // ---------------------------------------------------------------------------

@@ -16,6 +16,14 @@
 //   octave-mean worker: its means every 20 ms. A worker holds only
 //   its own mutex; lock order is resetLock, then one worker mutex.
 //
+// The workers have threads from a reset until a deactivation (or the
+// destructor), but run only while an editor is open: with none open they
+// rest with no timed wake-up at all and no packet is made, while the audio
+// thread keeps the octave histories current, so an editor that opens shows
+// the current sound one hop period later. The idle callback then rests too;
+// the audio thread asks for it only when the "Channel" list must follow
+// the connected inputs.
+//
 // Shared data, each with a single writer: octave buffer o (audio thread ->
 // worker o, inside the engine), the kernels (audio thread -> workers, swapped
 // in by the engine without waiting), binMagnitudes row o (worker o -> the
@@ -27,7 +35,6 @@
 #include "analysis/MusicalEstimator.h"
 #include "engine/ConstantQTransform.h"
 #include "engine/ScheduleElement.h"
-#include "identity/SpectrineIdentity.h"
 #include "platform/framework/Config.h"
 #include "platform/framework/IPlugBase.h"
 #include "protocol/MeterPacket.h"
@@ -45,20 +52,8 @@ enum EParams : int { kTuning = 0, kChannel, kMagMin, kMagMax, kNumParams };
 
 inline constexpr iplug::Config kSpectrineConfig{
     .nParams = kNumParams,
-    .nPresets = 1,
     .channelIOStr = "1-1 2-2",
-    .pluginName = SpectrineIdentity::kName,
-    .productName = SpectrineIdentity::kName,
-    .mfrName = SpectrineIdentity::kVendor,
-    .vendorVersion = SpectrineIdentity::kVersionPacked,
-    .uniqueID = iplug::FourCharCode(SpectrineIdentity::kPluginCode),
-    .mfrID = iplug::FourCharCode(SpectrineIdentity::kManufacturerCode),
     .latency = 0,
-    .plugDoesMidiIn = false,
-    .plugDoesMidiOut = false,
-    .plugDoesMPE = false,
-    .plugDoesChunks = false,
-    .plugType = 0,
     .plugHasUI = true,
     .plugWidth = 1100,
     .plugHeight = 550,
@@ -66,8 +61,6 @@ inline constexpr iplug::Config kSpectrineConfig{
     .plugMaxWidth = 2200,
     .plugMinHeight = 275,
     .plugMaxHeight = 1100,
-    .plugHostResize = false,
-    .bundleID = "",
 };
 
 class Spectrine : public iplug::IPlugBase {
@@ -89,9 +82,10 @@ public:
     // Audio thread (automation, before the block; never blocks) or user
     // interface thread (edits, restores).
     void OnParamChange(int paramIdx) override;
-    // Idle thread, every 20 ms: sends every queued packet to the editor
-    // control of its tag, then rebuilds the "Channel" list if the inputs
-    // changed.
+    // Idle thread, every 20 ms while an editor is open, otherwise when
+    // asked: sends every queued packet to the editor control of its tag (the
+    // framework drops them with no editor open), then rebuilds the
+    // "Channel" list if the inputs changed.
     void OnIdle() override;
     // Host's UI thread, while inactive: rebuilds the "Channel" list for the
     // arranged inputs unless it already matches, so the host has the right
@@ -104,9 +98,18 @@ public:
     void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
     void ProcessFloatBlock(float** inputs, float** outputs, int nFrames) override;
     // Set-up thread, never while a block is processed; blocks while running
-    // jobs finish. Throws std::system_error when a worker thread cannot be
-    // started (the workers started before it keep running).
+    // jobs finish. Starts the worker threads, except at a deactivation.
+    // Throws std::system_error when a worker thread cannot be started (the
+    // workers started before it keep running).
     void OnReset() override;
+    // Set-up thread. Activation starts the worker threads a deactivation
+    // stopped (the reset of that deactivation prepared everything else);
+    // deactivation stops them. Throws as OnReset.
+    void OnActivate(bool active) override;
+    // User-interface thread: the workers run while an editor is open and
+    // rest otherwise; each waits for a running job of its own to finish.
+    void OnUIOpen() override;
+    void OnUIClose() override;
 
     // The workers' jobs. Octave worker e.octave only (or a test with that
     // worker stopped); never block.
@@ -221,6 +224,8 @@ public:
 private:
     // Set-up thread, under resetLock.
     bool workersEnabled = true;
+    // The last reset laid out the engine and the arrays: workers may start.
+    bool workersPrepared = false;
     // Serialises rebuilds of the "Channel" list (idle thread and the host's
     // UI thread); never held while the host is told.
     std::mutex channelListLock;
@@ -236,6 +241,9 @@ private:
     // Set-up thread, workers stopped: every cent NaN, pairs due at once.
     void ClearCents() noexcept;
     void StopWorkers();
+    // Under resetLock. On failure the audio path passes through only.
+    void StartWorkers();
+    void SetWorkersResting(bool resting);
     template <typename Sample>
     void ProcessSamples(Sample** inputs, Sample** outputs, int nFrames) noexcept;
 };

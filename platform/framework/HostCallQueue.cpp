@@ -118,4 +118,10 @@ void HostCallQueue::Release() noexcept
         Deliver();
 }
 
+void HostCallQueue::RequestIdle() noexcept
+{
+    if (IHostCallbacks* host = mHost.load(std::memory_order_acquire))
+        host->RequestIdle();
+}
+
 } // namespace iplug

@@ -28,6 +28,9 @@ public:
     // Set-up thread, before any call can be recorded.
     void SetHost(IHostCallbacks* host) noexcept { mHost.store(host, std::memory_order_release); }
     bool HasHost() const noexcept { return mHost.load(std::memory_order_acquire) != nullptr; }
+    // Any thread, also the audio thread: passed straight on, never recorded
+    // (the host side's request is lock-free and never waits).
+    void RequestIdle() noexcept;
 
     void MarkUiThread() noexcept { mUiThread.store(std::this_thread::get_id(), std::memory_order_relaxed); }
     bool IsUiThread() const noexcept { return mUiThread.load(std::memory_order_relaxed) == std::this_thread::get_id(); }

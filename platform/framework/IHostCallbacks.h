@@ -20,6 +20,11 @@ public:
     // not offer it.
     virtual void SetDirty(bool dirty) = 0;
 
+    // Any thread, also the audio thread: lock-free, never waits. The idle
+    // callback should run soon, also while it rests for want of an open
+    // editor. Glue without a resting idle callback may ignore it.
+    virtual void RequestIdle() noexcept {}
+
 protected:
     ~IHostCallbacks() = default;
 };

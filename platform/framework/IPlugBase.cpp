@@ -122,6 +122,29 @@ void IPlugBase::DetachControlMessageReceiver(IControlMessageReceiver* receiver)
         mReceiver = nullptr;
 }
 
+void IPlugBase::EditorOpened()
+{
+    std::lock_guard lock(mEditorMutex);
+    if (mOpenEditors.fetch_add(1, std::memory_order_acq_rel) == 0)
+        OnUIOpen();
+}
+
+void IPlugBase::EditorClosed()
+{
+    std::lock_guard lock(mEditorMutex);
+    const int open = mOpenEditors.load(std::memory_order_relaxed);
+    if (open <= 0)
+        return;
+    mOpenEditors.store(open - 1, std::memory_order_release);
+    if (open == 1)
+        OnUIClose();
+}
+
+void IPlugBase::RequestIdle() noexcept
+{
+    mHostCalls.RequestIdle();
+}
+
 void IPlugBase::InformHostOfParameterDetailsChange()
 {
     mHostCalls.ParameterDetailsChanged();
@@ -243,15 +266,29 @@ bool IPlugBase::SetupProcessing(double sampleRate, int maxBlockSize)
 void IPlugBase::SetActive(bool active)
 {
     if (active) {
+        if (mActive)
+            return;
         mActive = true;
+        // Before blocks may reach ProcessBlock; a failure leaves them out.
+        OnActivate(true);
         mBlocks.SetReady(mSetUp);
         return;
     }
-    if (!mActive)
+    if (!mActive) {
+        // Set up but never activated (or a terminate after a deactivation):
+        // still nothing may keep running.
+        OnActivate(false);
         return;
+    }
     mBlocks.SetReady(false);
     mActive = false;
+    struct Deactivating {
+        bool& flag;
+        explicit Deactivating(bool& f) : flag(f) { flag = true; }
+        ~Deactivating() { flag = false; }
+    } deactivating(mDeactivating);
     OnReset();
+    OnActivate(false);
 }
 
 // ---------------------------------------------------------------------------

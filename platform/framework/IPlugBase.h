@@ -6,11 +6,14 @@
 //
 // Threads:
 // - set-up: construction, OnParamReset, SetupProcessing, SetActive, state;
-//   may block. SetupProcessing and SetActive(false) call OnReset.
+//   may block. SetupProcessing and SetActive(false) call OnReset; SetActive
+//   calls OnActivate.
 // - audio: ProcessBuffers and SetParameterFromHost during a block; never
 //   locks, never allocates (every buffer is sized by SetupProcessing).
-// - user interface / idle: the idle callback (every 20 ms), parameter edits,
-//   control messages, host queries; may block briefly.
+// - user interface / idle: the idle callback (every 20 ms while an editor is
+//   open; otherwise only when asked, see RequestIdle), parameter edits,
+//   control messages, editors opening and closing, host queries; may block
+//   briefly.
 //
 // Host calls (edits, details changed, dirty) are made on the host's UI thread
 // only: VST 3 hosts assert or crash otherwise. That thread is the one the glue
@@ -90,7 +93,9 @@ public:
     // the change (audio thread for host automation, before the block; user
     // interface for edits and state restores).
     virtual void OnParamChange(int /*paramIdx*/) {}
-    // Idle thread, every 20 ms while the instance is initialised.
+    // Idle thread: every 20 ms while an editor of the instance is open;
+    // while none is, only when RequestIdle asked for it (and once after the
+    // last editor closed). Never two runs at once.
     virtual void OnIdle() {}
     // Audio thread, never blocks. nFrames is 0 to GetBlockSize().
     virtual void ProcessBlock(double** inputs, double** outputs, int nFrames);
@@ -102,6 +107,16 @@ public:
     // Set-up thread: after SetupProcessing stored rate and block size, and when
     // processing stops. Never called while a block is processed.
     virtual void OnReset() {}
+    // Set-up thread, never while a block is processed: after the instance
+    // became active (before the first block reaches ProcessBlock), and after
+    // every deactivation (after its reset; also when the instance was not
+    // active, as at a terminate). An exception from activation leaves the
+    // instance active but passing audio through.
+    virtual void OnActivate(bool /*active*/) {}
+    // User-interface thread: the first editor of the instance opened, the
+    // last one closed (a host may open several views). Never both at once.
+    virtual void OnUIOpen() {}
+    virtual void OnUIClose() {}
     // Host's UI thread, while inactive: the host fixed how many input channels
     // it will connect (its bus arrangement, and again at activation). Blocks
     // may still connect fewer; NInChansConnected tells.
@@ -118,6 +133,15 @@ public:
     bool LegalIO(int nIn, int nOut) const noexcept;
     const std::vector<IOConfig>& IOConfigs() const noexcept { return mIOConfigs; }
     bool GetBypassed() const noexcept { return mParams[static_cast<size_t>(mNParams)].Value() >= 0.5; }
+    // Any thread: whether an editor of the instance is open.
+    bool IsEditorOpen() const noexcept { return mOpenEditors.load(std::memory_order_acquire) > 0; }
+    // Set-up thread, inside OnReset: whether this reset is the one of a
+    // deactivation (processing stops) rather than of a set-up.
+    bool IsDeactivating() const noexcept { return mDeactivating; }
+
+    // Any thread, also the audio thread: lock-free, never waits. Asks for a
+    // run of the idle callback soon, also while no editor is open.
+    void RequestIdle() noexcept;
 
     // Idle or user-interface thread. Hands the message synchronously to the
     // attached receiver; returns false (message dropped) when none is attached
@@ -215,6 +239,13 @@ public:
     void AttachControlMessageReceiver(IControlMessageReceiver* receiver);
     void DetachControlMessageReceiver(IControlMessageReceiver* receiver);
 
+    // User-interface thread: an editor of the instance opened or closed.
+    // Every opening is matched by one closing; OnUIOpen runs at the first
+    // opening, OnUIClose at the last closing. Exceptions of the hooks
+    // propagate; the count stays right.
+    void EditorOpened();
+    void EditorClosed();
+
 private:
     template <typename Sample>
     void Process(Sample* const* inputs, int nInputs, Sample* const* outputs, int nOutputs, int nFrames) noexcept;
@@ -239,6 +270,14 @@ private:
     // Set-up thread only.
     bool mSetUp = false;
     bool mActive = false;
+    bool mDeactivating = false;
+
+    // Open editors: changed under mEditorMutex, which is held while the
+    // hooks run, so OnUIOpen and OnUIClose follow the count in order; read
+    // anywhere (acquire: a reader that sees the editor open also sees what
+    // was done before it was counted).
+    std::mutex mEditorMutex;
+    std::atomic<int> mOpenEditors{0};
     BlockDriver mBlocks;
 };
 

@@ -10,7 +10,12 @@ void IdleTimer::Start(std::chrono::milliseconds interval, std::function<void()> 
         std::lock_guard lock(mMutex);
         mStopRequested = false;
     }
-    mThread = std::thread([this, interval] { Run(interval); });
+    mThread = std::thread([this, interval] {
+        if (interval.count() > 0)
+            Run(interval);
+        else
+            RunOnWake();
+    });
 }
 
 void IdleTimer::Stop()
@@ -18,11 +23,49 @@ void IdleTimer::Stop()
     if (!mThread.joinable())
         return;
     {
+        // Raised under the lock: the thread reads the counter under it after
+        // checking the stop, so it never serves this raise as a request.
         std::lock_guard lock(mMutex);
         mStopRequested = true;
+        mWakes.fetch_add(1, std::memory_order_release);
     }
     mWake.notify_all();
+    mWakes.notify_all();
     mThread.join();
+    // The stop's own raise is no request; wakes that came meanwhile stay
+    // pending for the next thread.
+    ++mServed;
+}
+
+void IdleTimer::Wake() noexcept
+{
+    // An atomic add and, only when the thread waits, one futex wake: no lock
+    // and no allocation, so the audio thread may call it.
+    mWakes.fetch_add(1, std::memory_order_release);
+    mWakes.notify_one();
+}
+
+void IdleTimer::RunOnWake()
+{
+    for (;;) {
+        // No time-out: returns once the counter differs from what was served
+        // (at once when a wake is already pending).
+        mWakes.wait(mServed, std::memory_order_acquire);
+        mWakeUps.fetch_add(1, std::memory_order_relaxed);
+        uint32_t wakes = 0;
+        {
+            std::lock_guard lock(mMutex);
+            if (mStopRequested)
+                return;
+            wakes = mWakes.load(std::memory_order_acquire);
+        }
+        if (wakes == mServed)
+            continue;
+        // Every wake up to here is served by this one call.
+        mServed = wakes;
+        mCallback();
+        mCalls.fetch_add(1, std::memory_order_relaxed);
+    }
 }
 
 void IdleTimer::Run(std::chrono::milliseconds interval)
@@ -31,10 +74,13 @@ void IdleTimer::Run(std::chrono::milliseconds interval)
     auto next = Clock::now() + interval;
     std::unique_lock lock(mMutex);
     for (;;) {
-        if (mWake.wait_until(lock, next, [this] { return mStopRequested; }))
+        const bool stop = mWake.wait_until(lock, next, [this] { return mStopRequested; });
+        mWakeUps.fetch_add(1, std::memory_order_relaxed);
+        if (stop)
             return;
         lock.unlock();
         mCallback();
+        mCalls.fetch_add(1, std::memory_order_relaxed);
         lock.lock();
         const auto now = Clock::now();
         next += interval;
@@ -55,7 +101,7 @@ void IdleDriver::Start(std::chrono::milliseconds interval, std::function<void()>
         mInterval = interval;
         mEnabled = true;
     }
-    if (!mEditorHolds)
+    if (mEditorHolders == 0)
         mTimer.Start(mInterval, [this] { RunFromTimer(); });
 }
 
@@ -75,7 +121,7 @@ void IdleDriver::HandToEditor()
     {
         // Waits for a run of the timer thread; later ticks of it return at once.
         std::lock_guard run(mRunMutex);
-        mEditorHolds = true;
+        ++mEditorHolders;
     }
     mTimer.Stop();
 }
@@ -85,8 +131,14 @@ void IdleDriver::HandBack()
     std::lock_guard state(mStateMutex);
     {
         std::lock_guard run(mRunMutex);
-        mEditorHolds = false;
+        if (mEditorHolders == 0)
+            return;
+        if (--mEditorHolders > 0)
+            return;
     }
+    // One run soon on the timer thread, whatever its clock: what the editors
+    // left behind is dealt with there.
+    mTimer.Wake();
     if (mEnabled)
         mTimer.Start(mInterval, [this] { RunFromTimer(); });
 }
@@ -94,7 +146,7 @@ void IdleDriver::HandBack()
 bool IdleDriver::RunFromEditor()
 {
     std::lock_guard run(mRunMutex);
-    if (!mEnabled || !mEditorHolds || !mCallback)
+    if (!mEnabled || mEditorHolders == 0 || !mCallback)
         return false;
     mCallback();
     return true;
@@ -103,14 +155,14 @@ bool IdleDriver::RunFromEditor()
 void IdleDriver::RunFromTimer()
 {
     std::lock_guard run(mRunMutex);
-    if (mEnabled && !mEditorHolds && mCallback)
+    if (mEnabled && mEditorHolders == 0 && mCallback)
         mCallback();
 }
 
 bool IdleDriver::EditorHolds() const
 {
     std::lock_guard run(mRunMutex);
-    return mEditorHolds;
+    return mEditorHolders > 0;
 }
 
 } // namespace iplug

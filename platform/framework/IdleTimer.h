@@ -1,10 +1,15 @@
 #pragma once
 // A thread that calls one function at a fixed interval until stopped: the
 // stand-in for a host event loop while none is offered. Missed ticks are not
-// caught up (a slow callback only delays the next one).
+// caught up (a slow callback only delays the next one). With an interval of
+// zero it has no clock at all: it rests with no time-out and calls the
+// function once for every Wake (wakes that come while a call runs are served
+// by one more call).
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -30,13 +35,32 @@ public:
 
     bool IsRunning() const noexcept { return mThread.joinable(); }
 
+    // Any thread, also the audio thread: lock-free, never waits. The
+    // callback runs soon: at once from a resting thread, or, when no thread
+    // runs, as soon as one is started.
+    void Wake() noexcept;
+
+    // Any thread: how often the thread came back from a wait, and how often
+    // it called the function, since construction.
+    uint64_t WakeUps() const noexcept { return mWakeUps.load(std::memory_order_relaxed); }
+    uint64_t Calls() const noexcept { return mCalls.load(std::memory_order_relaxed); }
+
 private:
     void Run(std::chrono::milliseconds interval);
+    void RunOnWake();
 
     std::function<void()> mCallback;
     std::mutex mMutex; // guards mStopRequested
     std::condition_variable mWake;
     bool mStopRequested = false;
+    // The resting thread waits on this counter (atomic wait: no lock for
+    // the waker). Raised by Wake and by Stop; release, so the thread sees
+    // what a waker wrote before. mServed is the thread's own (and Start's,
+    // while no thread runs).
+    std::atomic<uint32_t> mWakes{0};
+    uint32_t mServed = 0;
+    std::atomic<uint64_t> mWakeUps{0};
+    std::atomic<uint64_t> mCalls{0};
     std::thread mThread;
 };
 
@@ -49,9 +73,13 @@ private:
 // run of the callback happens under mRunMutex after checking who holds it,
 // so a late tick of the old holder finds it no longer holds and returns.
 //
+// Several editors may hold it at once (a host may open more than one view
+// of an instance); it goes back to the timer thread when the last hands it
+// back.
+//
 // Threads: Start and Stop on the set-up thread; HandToEditor, HandBack and
 // RunFromEditor on the editor's thread(s). None of them may be called from
-// inside the callback (they wait for it).
+// inside the callback (they wait for it). Wake on any thread.
 class IdleDriver {
 public:
     IdleDriver() = default;
@@ -60,25 +88,34 @@ public:
     ~IdleDriver() { Stop(); }
 
     // Enables the callback; the timer thread runs it unless an editor holds
-    // it. Throws std::system_error when no thread can be started.
+    // it: every interval, or with an interval of zero only when woken.
+    // Throws std::system_error when no thread can be started.
     void Start(std::chrono::milliseconds interval, std::function<void()> callback);
     // Disables the callback everywhere; on return it is not running and the
     // timer thread is joined.
     void Stop();
 
-    // The editor holds the callback from now on; on return the timer thread
-    // is joined and no earlier run is still going.
+    // One more editor holds the callback from now on; on return the timer
+    // thread is joined and no earlier run is still going.
     void HandToEditor();
-    // The editor's tick: runs the callback when the editor holds it and it is
+    // The editor's tick: runs the callback when an editor holds it and it is
     // enabled. Returns whether it ran.
     bool RunFromEditor();
-    // Back to the timer thread (restarted when enabled); on return no run of
-    // the editor's is still going. Throws std::system_error when no thread
-    // can be started (the callback then stays with nobody until Start).
+    // One editor lets go; when it was the last, the callback goes back to
+    // the timer thread (restarted when enabled), which runs it once soon. On
+    // return no run of that editor's is still going. Throws
+    // std::system_error when no thread can be started (the callback then
+    // stays with nobody until Start).
     void HandBack();
+
+    // Any thread, also the audio thread: lock-free, never waits. A timer
+    // thread without a clock runs the callback soon; an editor runs it at
+    // its next tick anyway.
+    void Wake() noexcept { mTimer.Wake(); }
 
     bool EditorHolds() const;
     bool TimerRunning() const { return mTimer.IsRunning(); }
+    uint64_t TimerWakeUps() const noexcept { return mTimer.WakeUps(); }
 
 private:
     void RunFromTimer();
@@ -86,7 +123,7 @@ private:
     std::mutex mStateMutex; // serialises Start, Stop and the hand-overs
     mutable std::mutex mRunMutex; // guards the two flags; held while the callback runs
     bool mEnabled = false;
-    bool mEditorHolds = false;
+    int mEditorHolders = 0;
     std::chrono::milliseconds mInterval{20};
     std::function<void()> mCallback;
     IdleTimer mTimer;

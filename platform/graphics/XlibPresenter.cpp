@@ -170,7 +170,9 @@ XlibPresenter::XlibPresenter(void* display, unsigned long window, void* visual, 
 
 XlibPresenter::~XlibPresenter() {
     ReleasePixels();
-    if (mImpl->gc && mImpl->Usable()) XFreeGC(mImpl->display, mImpl->gc);
+    // Also on a lost connection: Xlib then only frees its record (a request
+    // to a connection that has failed is dropped).
+    if (mImpl->gc) XFreeGC(mImpl->display, mImpl->gc);
 }
 
 unsigned char* XlibPresenter::AllocatePixels(int width, int height, int& stride) {

@@ -23,8 +23,6 @@ namespace iplug::vst3 {
 using namespace Steinberg;
 using igraphics::EEditKey;
 
-using ViewRules::ClampScale;
-
 template <typename Interface>
 tresult PLUGIN_API PlugView::Handler<Interface>::queryInterface(const TUID iid, void** obj)
 {
@@ -56,13 +54,14 @@ Steinberg::IPlugView* CreatePlugView(PluginInstance& instance)
 
 PlugView::PlugView(PluginInstance& instance)
     : mInstance(instance)
+    , mShape(ViewRules::ShapeOf(instance.Plugin().GetConfig()))
 {
     mInstance.addRef();
     mEventHandler.view = this;
     mIdleTimer.view = this;
     mFrameTimer.view = this;
     // A new view opens at the scale the last one closed with.
-    mUserScale = ClampScale(mInstance.LastEditorScale());
+    mUserScale = mShape.Clamp(mInstance.LastEditorScale());
 }
 
 PlugView::~PlugView()
@@ -104,7 +103,7 @@ uint32 PLUGIN_API PlugView::release()
 
 float PlugView::DrawScale() const
 {
-    return ClampScale(mUserScale * mContentScale);
+    return mShape.Clamp(mUserScale * mContentScale);
 }
 
 tresult PLUGIN_API PlugView::getSize(ViewRect* size)
@@ -117,7 +116,7 @@ tresult PLUGIN_API PlugView::getSize(ViewRect* size)
         scale = DrawScale();
     }
     int width = 0, height = 0;
-    ViewRules::SizeFor(scale, width, height);
+    ViewRules::SizeFor(mShape, scale, width, height);
     *size = ViewRect{0, 0, width, height};
     return kResultOk;
 }
@@ -126,7 +125,7 @@ tresult PLUGIN_API PlugView::onSize(ViewRect* newSize)
 {
     float scale = 1.f;
     int width = 0, height = 0;
-    if (newSize == nullptr || !ViewRules::ScaleToFit(*newSize, scale, width, height))
+    if (newSize == nullptr || !ViewRules::ScaleToFit(mShape, *newSize, scale, width, height))
         return kInvalidArgument;
     float user = 1.f;
     bool userChanged = false;
@@ -162,7 +161,7 @@ tresult PLUGIN_API PlugView::checkSizeConstraint(ViewRect* rect)
         std::lock_guard lock(mSizeMutex);
         current = DrawScale();
     }
-    ViewRules::Constrain(*rect, current);
+    ViewRules::Constrain(mShape, *rect, current);
     return kResultTrue;
 }
 
@@ -187,7 +186,7 @@ tresult PLUGIN_API PlugView::setContentScaleFactor(ScaleFactor factor)
     ScaleChanged();
     if (mFrame != nullptr) {
         int w = 0, h = 0;
-        ViewRules::SizeFor(after, w, h);
+        ViewRules::SizeFor(mShape, after, w, h);
         ViewRect rect{0, 0, w, h};
         mFrame->resizeView(this, &rect);
     }
@@ -233,7 +232,7 @@ void PlugView::OnResizeDragged(int width, int height)
     float user = 1.f;
     {
         std::lock_guard lock(mSizeMutex);
-        mUserScale = ClampScale(float(width) / ViewRules::kBaseWidth) / mContentScale;
+        mUserScale = mShape.Clamp(float(width) / mShape.width) / mContentScale;
         user = mUserScale;
         mHostWidth = mHostHeight = 0;
     }
@@ -287,6 +286,10 @@ tresult PLUGIN_API PlugView::attached(void* parent, FIDString type)
         mInstance.HandIdleToEditor();
         mHoldsIdle = true;
         plugin.AttachControlMessageReceiver(mDelegate.get());
+        // The analysis wakes up for the editor; its first results reach the
+        // displays within one hop period.
+        mCountedOpen = true;
+        plugin.EditorOpened();
         if (RegisterWithRunLoop()) {
             mMode = Mode::RunLoop;
         } else {
@@ -349,6 +352,16 @@ void PlugView::Teardown()
     mMode = Mode::Detached;
     if (mDelegate)
         mInstance.Plugin().DetachControlMessageReceiver(mDelegate.get());
+    // Before the idle callback goes back: its run there then drops whatever
+    // the analysis queued before it came to rest.
+    if (mCountedOpen) {
+        mCountedOpen = false;
+        try {
+            mInstance.Plugin().EditorClosed();
+        } catch (...) {
+            // The count is right whatever the plug-in's hook did.
+        }
+    }
     if (mHoldsIdle) {
         mHoldsIdle = false;
         try {

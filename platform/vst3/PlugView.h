@@ -15,9 +15,16 @@
 // touch the window then reach it through a small request box. Either way
 // the idle callback is handed over from the instance's idle thread for as
 // long as the editor is open (IdleDriver), so packets reach the displays on
-// the editor's thread only.
+// the editor's thread only, and the instance counts the editor as open
+// (IPlugBase::EditorOpened), so its analysis runs only while one is.
 //
-// Size and scale follow ViewRules, as on every platform.
+// Size: the configuration's (Spectrine: 1100 x 550 at scale 1), resizable;
+// the size the view asks for always has that shape, between the
+// configuration's smallest and largest (550 x 275 and 2200 x 1100). The drawing
+// scale is the user's scale (corner resizer, host resizes) times the host's
+// content scale factor, clamped. A host that gives the view another shape
+// (onSize) gets a window of that size: the picture at the largest scale
+// that fits, centred, the panel's colour around it.
 //
 // Keys: onKeyDown/onKeyUp take characters and the VST 3 virtual key codes
 // (Enter and the keypad's Enter, Escape, Backspace, Delete, the arrows,
@@ -33,6 +40,7 @@
 
 #include "platform/framework/IPlugBase.h"
 #include "platform/vst3/ComObject.h"
+#include "platform/vst3/ViewRules.h"
 #include "platform/vst3/abi/IEventHandler.h"
 #include "platform/vst3/abi/IPlugFrame.h"
 #include "platform/vst3/abi/IPlugView.h"
@@ -40,6 +48,7 @@
 #include "platform/vst3/abi/IRunLoop.h"
 #include "platform/vst3/abi/ITimerHandler.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -62,6 +71,9 @@ class PluginInstance;
 class PlugView final : public Steinberg::IPlugView, public Steinberg::IPlugViewContentScaleSupport {
 public:
     static constexpr int kIdleIntervalMs = 20;
+
+    // The editor's size at scale 1 and the scales it may take.
+    using Shape = ViewRules::Shape;
 
     // Holds a reference to the instance. Starts with one reference.
     explicit PlugView(PluginInstance& instance);
@@ -180,10 +192,12 @@ private:
     Steinberg::Linux::IRunLoop* mRunLoop = nullptr;
     Mode mMode = Mode::Detached;
     bool mHoldsIdle = false; // the instance's idle callback is ours until Teardown
+    bool mCountedOpen = false; // the instance counts this editor as open until Teardown
 
     // The user's scale and the host's content scale; the drawing scale is
     // their product, clamped. Read by the editor's thread.
     mutable std::mutex mSizeMutex;
+    const Shape mShape;
     float mUserScale = 1.f;
     float mContentScale = 1.f;
     // The size the host gave in onSize, 0 until then or once the view asked

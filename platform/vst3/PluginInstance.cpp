@@ -106,7 +106,9 @@ tresult PLUGIN_API PluginInstance::initialize(FUnknown* context)
     if (mInitialised)
         return kResultFalse;
     try {
-        mIdle.Start(std::chrono::milliseconds(kIdleIntervalMs), [this] {
+        // No clock: the thread rests until asked (the editors tick it while
+        // they hold it; a new component handler asks for one run).
+        mIdle.Start(std::chrono::milliseconds::zero(), [this] {
             try {
                 mPlugin->OnIdle();
             } catch (...) {
@@ -578,6 +580,11 @@ tresult PLUGIN_API PluginInstance::setComponentHandler(IComponentHandler* handle
     // What was recorded before goes to the new handler.
     mPlugin->MarkHostUiThread();
     mPlugin->DeliverPendingHostCalls();
+    // The idle callback has no clock while no editor is open: one run now
+    // tells the new handler what the plug-in settled for the host (the
+    // "Channel" list of its construction), at the next call here.
+    if (handler != nullptr)
+        mIdle.Wake();
     return kResultOk;
 }
 

@@ -7,9 +7,11 @@
 // on the host's set-up / user-interface thread, where set-up calls are also
 // serialised by mSetupMutex for hosts that use several threads. setProcessing
 // may come on the audio thread and does nothing. The idle callback runs from
-// initialize to terminate, on a timer thread of this object, or on the
-// editor's thread while an editor view is open (IdleDriver: never both at
-// once).
+// initialize to terminate: on the editor's thread every 20 ms while an
+// editor view is open, and otherwise on an idle thread of this object that
+// rests with no clock and runs it only when the plug-in asks (RequestIdle),
+// the host installs its component handler, or the last editor has closed
+// (IdleDriver: never both at once).
 //
 // The component handler is called on the host's UI thread only. The set-up,
 // state and view calls mark their thread as that thread; they and the
@@ -45,8 +47,6 @@ class PluginInstance final : public Steinberg::Vst::IComponent,
 public:
     // The host's bypass parameter; far from the plug-in's ids 0 to n - 1.
     static constexpr Steinberg::Vst::ParamID kBypassParamId = 0x62797073; // 'byps'
-    // How often the idle callback runs.
-    static constexpr int kIdleIntervalMs = 20;
 
     // Set-up thread. Starts with one reference; applies the parameter values
     // (OnParamChange for each).
@@ -67,6 +67,8 @@ public:
     void HandIdleBack() { mIdle.HandBack(); }
     bool EditorHoldsIdle() const { return mIdle.EditorHolds(); }
     bool IdleThreadRunning() const { return mIdle.TimerRunning(); }
+    // How often the idle thread came back from a wait, since construction.
+    uint64_t IdleThreadWakeUps() const noexcept { return mIdle.TimerWakeUps(); }
     // The editor's user scale when it last closed; a new view opens at it.
     float LastEditorScale() const noexcept { return mLastEditorScale.load(std::memory_order_relaxed); }
     void SetLastEditorScale(float scale) noexcept { mLastEditorScale.store(scale, std::memory_order_relaxed); }
@@ -143,6 +145,8 @@ private:
     void EndEdit(int paramIdx) override;
     void ParameterDetailsChanged() override;
     void SetDirty(bool dirty) override;
+    // Any thread, also the audio thread; lock-free.
+    void RequestIdle() noexcept override { mIdle.Wake(); }
 
     // References to the host's handlers, taken under mHostMutex; the caller
     // releases them.

@@ -14,9 +14,25 @@ namespace iplug::vst3::ViewRules {
 using namespace Steinberg;
 using igraphics::EEditKey;
 
-float ClampScale(float scale)
+Shape ShapeOf(const Config& config)
 {
-    return std::clamp(scale, igraphics::kMinScale, igraphics::kMaxScale);
+    Shape shape;
+    shape.minScale = igraphics::kMinScale;
+    shape.maxScale = igraphics::kMaxScale;
+    if (config.plugWidth > 0 && config.plugHeight > 0) {
+        shape.width = float(config.plugWidth);
+        shape.height = float(config.plugHeight);
+    }
+    if (config.plugMinWidth > 0)
+        shape.minScale = std::max(shape.minScale, float(config.plugMinWidth) / shape.width);
+    if (config.plugMinHeight > 0)
+        shape.minScale = std::max(shape.minScale, float(config.plugMinHeight) / shape.height);
+    if (config.plugMaxWidth > 0)
+        shape.maxScale = std::min(shape.maxScale, float(config.plugMaxWidth) / shape.width);
+    if (config.plugMaxHeight > 0)
+        shape.maxScale = std::min(shape.maxScale, float(config.plugMaxHeight) / shape.height);
+    shape.maxScale = std::max(shape.minScale, shape.maxScale);
+    return shape;
 }
 
 bool AcceptContentScale(float factor, float& kept)
@@ -27,13 +43,13 @@ bool AcceptContentScale(float factor, float& kept)
     return true;
 }
 
-void SizeFor(float scale, int& width, int& height)
+void SizeFor(const Shape& shape, float scale, int& width, int& height)
 {
-    width = static_cast<int>(std::lround(kBaseWidth * scale));
-    height = static_cast<int>(std::lround(kBaseHeight * scale));
+    width = static_cast<int>(std::lround(shape.width * scale));
+    height = static_cast<int>(std::lround(shape.height * scale));
 }
 
-bool ScaleToFit(const ViewRect& rect, float& scale, int& windowWidth, int& windowHeight)
+bool ScaleToFit(const Shape& shape, const ViewRect& rect, float& scale, int& windowWidth, int& windowHeight)
 {
     const double width = double(rect.right) - double(rect.left);
     const double height = double(rect.bottom) - double(rect.top);
@@ -41,21 +57,21 @@ bool ScaleToFit(const ViewRect& rect, float& scale, int& windowWidth, int& windo
         return false;
     // Uniform: the largest picture of our shape that fits; the window
     // takes the whole size, the panel's colour around the picture.
-    scale = ClampScale(float(std::min(width / kBaseWidth, height / kBaseHeight)));
+    scale = shape.Clamp(float(std::min(width / shape.width, height / shape.height)));
     windowWidth = static_cast<int>(std::min(width, double(kMaxWindowSide)));
     windowHeight = static_cast<int>(std::min(height, double(kMaxWindowSide)));
     return true;
 }
 
-void Constrain(ViewRect& rect, float current)
+void Constrain(const Shape& shape, ViewRect& rect, float current)
 {
     const double width = std::max(0.0, double(rect.right) - double(rect.left));
     const double height = std::max(0.0, double(rect.bottom) - double(rect.top));
     // Follow the side the host changed most, so that dragging either edge works.
-    const double byWidth = width / kBaseWidth, byHeight = height / kBaseHeight;
+    const double byWidth = width / shape.width, byHeight = height / shape.height;
     const double scale = std::abs(byWidth - current) >= std::abs(byHeight - current) ? byWidth : byHeight;
     int w = 0, h = 0;
-    SizeFor(ClampScale(std::isfinite(scale) ? float(scale) : current), w, h);
+    SizeFor(shape, shape.Clamp(std::isfinite(scale) ? float(scale) : current), w, h);
     // A rectangle at the far end of the coordinate range keeps its size and
     // moves in, so that its right and bottom edges stay representable.
     rect.left = static_cast<int32>(std::min<int64>(rect.left, int64(std::numeric_limits<int32>::max()) - w));

@@ -5,14 +5,18 @@
 // Escape, Backspace, Delete, the arrows, Home, End, the keypad's digits and
 // signs).
 //
-// Size: 1100 x 550 at scale 1, resizable; the size a view asks for is
-// always 2:1 between 550 x 275 and 2200 x 1100 window pixels. The drawing
-// scale is the user's scale (corner resizer, host resizes) times the host's
-// content scale factor, clamped. A host that gives the view another shape
-// (onSize) gets a window of that size: the picture at the largest scale
-// that fits, centred, the panel's colour around it.
+// Size: the editor's size at scale 1 and its scale limits come from the
+// plug-in's configuration (Shape); the size a view asks for always has that
+// shape. The drawing scale is the user's scale (corner resizer, host
+// resizes) times the host's content scale factor, clamped. A host that
+// gives the view another shape (onSize) gets a window of that size: the
+// picture at the largest scale that fits, centred, the panel's colour
+// around it.
 
+#include "platform/framework/Config.h"
 #include "platform/vst3/abi/IPlugView.h"
+
+#include <algorithm>
 
 namespace iplug::igraphics {
 enum class EEditKey;
@@ -20,26 +24,34 @@ enum class EEditKey;
 
 namespace iplug::vst3::ViewRules {
 
-inline constexpr float kBaseWidth = 1100.f;
-inline constexpr float kBaseHeight = 550.f;
+// The editor's size at scale 1 (window pixels) and the scales it may take.
+struct Shape {
+    float width = 1.f;
+    float height = 1.f;
+    float minScale = 1.f;
+    float maxScale = 1.f;
+    float Clamp(float scale) const { return std::clamp(scale, minScale, maxScale); }
+};
+
 // The largest window side a host's size is taken up to: bounds the window
 // image (256 MB at most).
 inline constexpr int kMaxWindowSide = 8192;
 
-// Into the drawing layer's scale limits.
-float ClampScale(float scale);
+// The shape from the plug-in's configuration: its size at scale 1 and the
+// scales its limits allow, within what the drawing layer draws.
+Shape ShapeOf(const Config& config);
 // The host's content scale factor as kept; false for one that is not a
 // positive finite number.
 bool AcceptContentScale(float factor, float& kept);
 // Window pixels at a drawing scale.
-void SizeFor(float scale, int& width, int& height);
+void SizeFor(const Shape& shape, float scale, int& width, int& height);
 // onSize: the drawing scale of the largest picture of our shape that fits
 // rect, and the window's size (rect's, up to kMaxWindowSide); false for an
 // empty or inverted rectangle.
-bool ScaleToFit(const Steinberg::ViewRect& rect, float& scale, int& width, int& height);
+bool ScaleToFit(const Shape& shape, const Steinberg::ViewRect& rect, float& scale, int& width, int& height);
 // checkSizeConstraint: the nearest size we can take, following the side the
 // host changed most from the current drawing scale.
-void Constrain(Steinberg::ViewRect& rect, float currentScale);
+void Constrain(const Shape& shape, Steinberg::ViewRect& rect, float currentScale);
 // A host's key (onKeyDown, onKeyUp) as an edit key: a printable character
 // as it stands (hosts send the keypad's digits both ways), else the virtual
 // key code, else the control characters some hosts send in its place. False

@@ -25,10 +25,11 @@ IPlugView* CreatePlugView(PluginInstance& instance)
 
 Win32PlugView::Win32PlugView(PluginInstance& instance)
     : mInstance(instance)
+    , mShape(ViewRules::ShapeOf(instance.Plugin().GetConfig()))
 {
     mInstance.addRef();
     // A new view opens at the scale the last one closed with.
-    mUserScale = ViewRules::ClampScale(mInstance.LastEditorScale());
+    mUserScale = mShape.Clamp(mInstance.LastEditorScale());
 }
 
 Win32PlugView::~Win32PlugView()
@@ -68,7 +69,7 @@ uint32 PLUGIN_API Win32PlugView::release()
 
 float Win32PlugView::DrawScale() const
 {
-    return ViewRules::ClampScale(mUserScale * mContentScale);
+    return mShape.Clamp(mUserScale * mContentScale);
 }
 
 void Win32PlugView::ApplySize()
@@ -82,7 +83,7 @@ tresult PLUGIN_API Win32PlugView::getSize(ViewRect* size)
     if (size == nullptr)
         return kInvalidArgument;
     int width = 0, height = 0;
-    ViewRules::SizeFor(DrawScale(), width, height);
+    ViewRules::SizeFor(mShape, DrawScale(), width, height);
     *size = ViewRect{0, 0, width, height};
     return kResultOk;
 }
@@ -91,7 +92,7 @@ tresult PLUGIN_API Win32PlugView::onSize(ViewRect* newSize)
 {
     float scale = 1.f;
     int width = 0, height = 0;
-    if (newSize == nullptr || !ViewRules::ScaleToFit(*newSize, scale, width, height))
+    if (newSize == nullptr || !ViewRules::ScaleToFit(mShape, *newSize, scale, width, height))
         return kInvalidArgument;
     // The scale in force (the host confirming the size we asked for) keeps
     // the user's scale, even where the drawing scale is clamped.
@@ -114,7 +115,7 @@ tresult PLUGIN_API Win32PlugView::checkSizeConstraint(ViewRect* rect)
 {
     if (rect == nullptr)
         return kInvalidArgument;
-    ViewRules::Constrain(*rect, DrawScale());
+    ViewRules::Constrain(mShape, *rect, DrawScale());
     return kResultTrue;
 }
 
@@ -135,7 +136,7 @@ tresult PLUGIN_API Win32PlugView::setContentScaleFactor(ScaleFactor factor)
     ApplySize();
     if (mFrame != nullptr) {
         int w = 0, h = 0;
-        ViewRules::SizeFor(after, w, h);
+        ViewRules::SizeFor(mShape, after, w, h);
         ViewRect rect{0, 0, w, h};
         mFrame->resizeView(this, &rect);
     }
@@ -153,7 +154,7 @@ void Win32PlugView::OnSizeRequest(int width, int height)
     }
     if (mTeardownPending)
         return;
-    mUserScale = ViewRules::ClampScale(float(width) / ViewRules::kBaseWidth) / mContentScale;
+    mUserScale = mShape.Clamp(float(width) / mShape.width) / mContentScale;
     mInstance.SetLastEditorScale(mUserScale);
     mHostWidth = mHostHeight = 0;
     ApplySize();
@@ -200,6 +201,10 @@ tresult PLUGIN_API Win32PlugView::attached(void* parent, FIDString type)
         mInstance.HandIdleToEditor();
         mHoldsIdle = true;
         plugin.AttachControlMessageReceiver(mDelegate.get());
+        // The analysis wakes up for the editor; its first results reach the
+        // displays within one hop period.
+        mCountedOpen = true;
+        plugin.EditorOpened();
         if (!mWindow->StartTimer(kIdleTimer, kIdleIntervalMs) ||
             !mWindow->StartTimer(kFrameTimer, static_cast<unsigned>(mFrameIntervalMs))) {
             Teardown();
@@ -234,6 +239,16 @@ void Win32PlugView::Teardown()
     }
     if (mDelegate)
         mInstance.Plugin().DetachControlMessageReceiver(mDelegate.get());
+    // Before the idle callback goes back: its run there then drops whatever
+    // the analysis queued before it came to rest.
+    if (mCountedOpen) {
+        mCountedOpen = false;
+        try {
+            mInstance.Plugin().EditorClosed();
+        } catch (...) {
+            // The count is right whatever the plug-in's hook did.
+        }
+    }
     if (mHoldsIdle) {
         mHoldsIdle = false;
         try {

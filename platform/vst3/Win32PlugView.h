@@ -12,7 +12,8 @@
 // second, rounded so as never to exceed it) a frame of the dirty controls.
 // The idle callback is handed over from the instance's idle thread for as
 // long as the editor is open, so packets reach the displays on the host's
-// user-interface thread only.
+// user-interface thread only, and the instance counts the editor as open
+// (IPlugBase::EditorOpened), so its analysis runs only while one is.
 //
 // Size and scale follow ViewRules, as on every platform (a host's size of
 // another shape than 2:1 shows the picture centred on the panel's colour);
@@ -26,6 +27,7 @@
 #include "platform/framework/IPlugBase.h"
 #include "platform/graphics/Win32Window.h"
 #include "platform/vst3/ComObject.h"
+#include "platform/vst3/ViewRules.h"
 #include "platform/vst3/abi/IPlugFrame.h"
 #include "platform/vst3/abi/IPlugView.h"
 #include "platform/vst3/abi/IPlugViewContentScaleSupport.h"
@@ -111,10 +113,12 @@ private:
     int mMessageDepth = 0;
     bool mTeardownPending = false;
     PluginInstance& mInstance;
+    const ViewRules::Shape mShape;
 
     Steinberg::IPlugFrame* mFrame = nullptr;
     int mFrameIntervalMs = 17; // set from the context's frame rate at attachment
     bool mHoldsIdle = false;   // the instance's idle callback is ours until Teardown
+    bool mCountedOpen = false; // the instance counts this editor as open until Teardown
 
     // The user's scale and the host's content scale; the drawing scale is
     // their product, clamped.

@@ -2,6 +2,7 @@
 
 #include "editor/IChromaFeature.h"
 #include "editor/ICqtMagnitudes.h"
+#include "editor/IEstimateLabels.h"
 #include "editor/IOctaveMagnitudes.h"
 #include "platform/graphics/ICaptionControl.h"
 #include "platform/graphics/ICornerResizerControl.h"
@@ -91,8 +92,15 @@ TEST(EditorLayout, AttachesEveryControlInOrderAtBaseSize)
         {Kind::Text, -1, {22, 506, 1100, 550}, "Version 0.1.0", -1, version},
         {Kind::Text, -1, {0, 506, 1078, 550}, "https://spectrine.example.org", -1, web},
     };
-    ASSERT_EQ(g->NControls(), static_cast<int>(rows.size()));
-    for (int i = 0; i < g->NControls(); ++i) {
+    // The table's fourteen rows first, unchanged; the estimate labels after
+    // them, in the footer.
+    ASSERT_EQ(g->NControls(), static_cast<int>(rows.size()) + 1);
+    auto* labels = dynamic_cast<IEstimateLabels*>(g->GetControl(static_cast<int>(rows.size())));
+    ASSERT_NE(labels, nullptr);
+    EXPECT_EQ(labels->GetTag(), estimatesTag);
+    EXPECT_GE(labels->GetRECT().T, 506.0f);
+    EXPECT_LE(labels->GetRECT().B, 550.0f);
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
         SCOPED_TRACE("row " + std::to_string(i + 1));
         const Row& row = rows[i];
         IControl* c = g->GetControl(i);

@@ -38,8 +38,7 @@ KernelSnapshot snapshot(const Cqt::SpectralKernels& kernels, const Cqt::KernelBi
 }
 
 KernelSnapshot installed(const Cqt::OctaveTransform& unit) {
-    const int32_t set = unit.publishedSet.load();
-    return snapshot(unit.spectralKernels[set], unit.kernelBins[set]);
+    return snapshot(unit.publishedKernels(), unit.publishedBins());
 }
 
 TEST(ConstantQTransform, ConstructionState) {
@@ -49,7 +48,7 @@ TEST(ConstantQTransform, ConstructionState) {
     const int32_t hops[9] = {512, 256, 128, 64, 32, 16, 8, 4, 2};
     for (int o = 0; o < 9; ++o) {
         EXPECT_EQ(engine->hopSizes[o], hops[o]);
-        EXPECT_EQ(engine->octaves[o].source, &engine->inputStage.octaveBuffers[o]);
+        EXPECT_EQ(engine->octaves[o].source(), &engine->inputStage.octaveBuffers[o]);
         for (int b = 0; b < 12; ++b) EXPECT_EQ(engine->binFrequencies[o][b], 0.0);
     }
 }
@@ -100,7 +99,7 @@ TEST(ConstantQTransform, BeforeInitialiseBlocksChangeNothingAndResultsAreZero) {
         ring.read(all.data(), static_cast<int32_t>(ring.capacity() - 1), static_cast<int32_t>(ring.capacity()));
         for (const double x : all) EXPECT_EQ(x, 0.0);
         engine->octaves[o].compute({0, o, 0});
-        for (const auto& r : engine->octaves[o].results) EXPECT_EQ(magnitude(r), 0.0);
+        for (const auto& r : engine->octaves[o].results()) EXPECT_EQ(magnitude(r), 0.0);
     }
     // The rebuild without a rate leaves finite zero kernels, not NaNs.
     for (const auto& k : engine->spectralKernels)
@@ -214,7 +213,7 @@ TEST(ConstantQTransform, InstallIntoABusyUnitIsRetriedAtTheNextBlock) {
     const KernelSnapshot before = installed(engine->octaves[4]);
     engine->setTuning(460.0);
     Cqt::OctaveTransform& busy = engine->octaves[4];
-    busy.readingSet.store(1 - busy.publishedSet.load());  // a computation still on the spare set
+    busy.holdReadingSet(1 - busy.publishedSetIndex());  // a computation still on the spare set
     std::vector<double> block(512, 0.0);
     EXPECT_TRUE(engine->processBlock(block.data(), 512));
     EXPECT_TRUE(engine->kernelsDirty.load());
@@ -222,7 +221,7 @@ TEST(ConstantQTransform, InstallIntoABusyUnitIsRetriedAtTheNextBlock) {
     const KernelSnapshot fresh = snapshot(engine->spectralKernels, engine->kernelBins);
     EXPECT_EQ(installed(engine->octaves[3]), fresh);
 
-    busy.readingSet.store(Cqt::OctaveTransform::noSet);
+    busy.holdReadingSet(Cqt::OctaveTransform::noSet);
     EXPECT_TRUE(engine->processBlock(block.data(), 512));
     EXPECT_FALSE(engine->kernelsDirty.load());
     EXPECT_EQ(installed(busy), fresh);

@@ -49,7 +49,7 @@ TEST(EngineEndToEnd, SineAtABinCentrePeaksInThatBin) {
             for (int o = 0; o < 9; ++o) {
                 engine->octaves[o].compute({0, o, 0});
                 for (int b = 0; b < 12; ++b) {
-                    const double m = magnitude(engine->octaves[o].results[b]);
+                    const double m = magnitude(engine->octaves[o].results()[b]);
                     if (m > best) {
                         best = m;
                         bestOctave = o;

@@ -30,7 +30,7 @@ Peak largestBin(Cqt::ConstantQTransform& engine) {
     for (int o = 0; o < 9; ++o) {
         engine.octaves[o].compute({0, o, 0});
         for (int b = 0; b < 12; ++b) {
-            const double m = magnitude(engine.octaves[o].results[b]);
+            const double m = magnitude(engine.octaves[o].results()[b]);
             if (m > p.value) p = {o, b, m};
         }
     }

@@ -96,7 +96,7 @@ TEST_P(EngineTrueRate, SineAtABinCentrePeaksInThatBinAndDarkBinsAreZero) {
             for (int o = 0; o < 9; ++o) {
                 engine->octaves[o].compute({0, o, 0});
                 for (int b = 0; b < 12; ++b) {
-                    const double m = magnitude(engine->octaves[o].results[b]);
+                    const double m = magnitude(engine->octaves[o].results()[b]);
                     if (!engine->analyses(o, b)) {
                         EXPECT_EQ(m, 0.0) << "dark bin " << o << " " << b;
                     }

@@ -31,7 +31,7 @@ TEST(Kernels, AnalysisWindow) {
     EXPECT_NEAR(sum, 255.5, 1e-12);
     // Every octave unit windows with the same values.
     for (const auto& unit : engine->octaves)
-        EXPECT_EQ(std::vector<double>(unit.window.begin(), unit.window.end()), std::vector<double>(w.begin(), w.end()));
+        EXPECT_EQ(std::vector<double>(unit.analysisWindow().begin(), unit.analysisWindow().end()), std::vector<double>(w.begin(), w.end()));
     // The window's zero ends make every temporal kernel start and end at 0.
     for (const auto& k : engine->temporalKernels) {
         EXPECT_NEAR(magnitude(k[0]), 0.0, 1e-18);
@@ -142,8 +142,8 @@ TEST(Kernels, ListsKeepRoomForEveryPosition) {
     auto engine = makeEngine(44100, 440);
     for (const auto& list : engine->kernelBins) EXPECT_GE(list.capacity(), 256u);
     for (const auto& unit : engine->octaves)
-        for (const auto& set : unit.kernelBins)
-            for (const auto& list : set) EXPECT_GE(list.capacity(), 256u);
+        for (int set = 0; set < 2; ++set)
+            for (const auto& list : unit.binsOfSet(set)) EXPECT_GE(list.capacity(), 256u);
 }
 
 } // namespace

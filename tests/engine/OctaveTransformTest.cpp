@@ -27,7 +27,7 @@ struct UnitFixture {
     explicit UnitFixture(double rate = 44100, double tuning = 440, bool install = true)
         : engine(makeEngine(rate, tuning)), unit(std::make_unique<Cqt::OctaveTransform>()) {
         ring.resize(1024);
-        unit->source = &ring;
+        unit->setSource(&ring);
         if (install) {
             EXPECT_TRUE(unit->setKernels(engine->spectralKernels, engine->kernelBins));
         }
@@ -40,7 +40,7 @@ struct UnitFixture {
     std::vector<double> magnitudes(Cqt::ScheduleElement element = {}) {
         unit->compute(element);
         std::vector<double> m;
-        for (const auto& r : unit->results) m.push_back(magnitude(r));
+        for (const auto& r : unit->results()) m.push_back(magnitude(r));
         return m;
     }
     std::unique_ptr<Cqt::ConstantQTransform> engine;
@@ -60,7 +60,7 @@ TEST(OctaveTransform, SilenceAndNoKernelsGiveZero) {
 
     Cqt::OctaveTransform unbound;  // no source: defined zeros
     unbound.compute({});
-    for (const auto& r : unbound.results) EXPECT_EQ(magnitude(r), 0.0);
+    for (const auto& r : unbound.results()) EXPECT_EQ(magnitude(r), 0.0);
 }
 
 // A sine at bin b's centre: 4.2342 A in bin b whatever its phase, little in
@@ -113,7 +113,7 @@ TEST(OctaveTransform, Linearity) {
     auto run = [&](const std::function<double(int)>& s) {
         f.fill(s);
         f.unit->compute({});
-        return std::vector<Cqt::Complex>(f.unit->results.begin(), f.unit->results.end());
+        return std::vector<Cqt::Complex>(f.unit->results().begin(), f.unit->results().end());
     };
     const auto rx = run([&](int n) { return x[n]; });
     const auto r2x = run([&](int n) { return 2 * x[n]; });
@@ -155,7 +155,7 @@ TEST(OctaveTransform, InstallationIgnoresPositionsOutsideTheSpectrum) {
     Cqt::KernelBins bins = Cqt::makeKernelBins();
     bins[0] = {-5, 100, 256, 1000000};
     ASSERT_TRUE(f.unit->setKernels(f.engine->spectralKernels, bins));
-    const auto& installed = f.unit->kernelBins[f.unit->publishedSet.load()];
+    const auto& installed = f.unit->publishedBins();
     EXPECT_EQ(installed[0], std::vector<int32_t>{100});
 }
 
@@ -164,15 +164,15 @@ TEST(OctaveTransform, InstallationIgnoresPositionsOutsideTheSpectrum) {
 // is free the same install goes through.
 TEST(OctaveTransform, InstallIntoASetInUseFailsWithoutWaiting) {
     UnitFixture f(44100, 440, false);
-    const int32_t before = f.unit->publishedSet.load();
-    f.unit->readingSet.store(1 - before);
+    const int32_t before = f.unit->publishedSetIndex();
+    f.unit->holdReadingSet(1 - before);
     EXPECT_FALSE(f.unit->setKernels(f.engine->spectralKernels, f.engine->kernelBins));
-    EXPECT_EQ(f.unit->publishedSet.load(), before);
-    for (const auto& list : f.unit->kernelBins[1 - before]) EXPECT_TRUE(list.empty());
+    EXPECT_EQ(f.unit->publishedSetIndex(), before);
+    for (const auto& list : f.unit->binsOfSet(1 - before)) EXPECT_TRUE(list.empty());
     // Reading the published set does not block an install into the spare one.
-    f.unit->readingSet.store(before);
+    f.unit->holdReadingSet(before);
     EXPECT_TRUE(f.unit->setKernels(f.engine->spectralKernels, f.engine->kernelBins));
-    EXPECT_EQ(f.unit->publishedSet.load(), 1 - before);
+    EXPECT_EQ(f.unit->publishedSetIndex(), 1 - before);
 }
 
 // One thread computes without pause while another installs two different
@@ -191,11 +191,11 @@ TEST(OctaveTransform, InstallsDuringComputationNeverMix) {
     for (int s = 0; s < 2; ++s) {
         ASSERT_TRUE(f.unit->setKernels(*kernels[s], *bins[s]));
         f.unit->compute({});
-        expected[s].assign(f.unit->results.begin(), f.unit->results.end());
+        expected[s].assign(f.unit->results().begin(), f.unit->results().end());
     }
     auto matches = [](const Cqt::OctaveTransform& u, const std::vector<Cqt::Complex>& e) {
         for (int b = 0; b < 12; ++b)
-            if (u.results[b].re != e[b].re || u.results[b].im != e[b].im) return false;
+            if (u.results()[b].re != e[b].re || u.results()[b].im != e[b].im) return false;
         return true;
     };
 

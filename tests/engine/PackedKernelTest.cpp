@@ -18,13 +18,12 @@ namespace {
 
 // The plain form, from the unit's own scaled spectrum and published set.
 std::vector<Cqt::Complex> plainResults(const Cqt::OctaveTransform& unit) {
-    const int32_t set = unit.publishedSet.load();
     std::vector<Cqt::Complex> out;
     for (int32_t b = 0; b < Cqt::binsPerOctave; ++b) {
-        const Cqt::Complex* k = unit.spectralKernels[set][b].data();
+        const Cqt::Complex* k = unit.publishedKernels()[b].data();
         double re = 0.0, im = 0.0;
-        for (const int32_t j : unit.kernelBins[set][b]) {
-            const Cqt::Complex s = unit.spectrum[j];
+        for (const int32_t j : unit.publishedBins()[b]) {
+            const Cqt::Complex s = unit.lastSpectrum()[j];
             re += s.re * k[j].re - s.im * k[j].im;
             im += s.re * k[j].im + s.im * k[j].re;
         }
@@ -45,7 +44,7 @@ TEST(PackedKernels, ResultsEqualThePlainFormBitForBit) {
         Cqt::CircularBuffer ring;
         ring.resize(1024);
         auto unit = std::make_unique<Cqt::OctaveTransform>();
-        unit->source = &ring;
+        unit->setSource(&ring);
         std::mt19937 rng(7);
         std::normal_distribution<double> noise;
         // Installed twice, so both sets are used, and after a re-tuning.
@@ -60,8 +59,8 @@ TEST(PackedKernels, ResultsEqualThePlainFormBitForBit) {
                 unit->compute({});
                 const auto expected = plainResults(*unit);
                 for (int32_t b = 0; b < Cqt::binsPerOctave; ++b) {
-                    EXPECT_TRUE(sameBits(unit->results[b].re, expected[b].re)) << "bin " << b;
-                    EXPECT_TRUE(sameBits(unit->results[b].im, expected[b].im)) << "bin " << b;
+                    EXPECT_TRUE(sameBits(unit->results()[b].re, expected[b].re)) << "bin " << b;
+                    EXPECT_TRUE(sameBits(unit->results()[b].im, expected[b].im)) << "bin " << b;
                     EXPECT_NE(expected[b].re, 0.0);
                 }
             }

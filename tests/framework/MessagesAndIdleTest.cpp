@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -162,6 +163,78 @@ TEST(IdleTimer, TicksUntilStoppedAndRestarts)
     EXPECT_TRUE(waitFor(stoppedAt + 2));
     timer.Stop();
     timer.Stop(); // twice is harmless
+}
+
+} // namespace
+
+namespace {
+
+// Without a clock the thread waits with no time-out: it calls the function
+// once for a batch of wakes, never on its own, and a wake that comes while
+// no thread runs waits for the next start; a stop is no wake.
+TEST(IdleTimer, WithoutAClockItCallsOnlyWhenWoken)
+{
+    std::atomic<int> calls{0};
+    iplug::IdleTimer timer;
+    auto settled = [&](int n) {
+        // Bounded against a hang only; no timing is asserted.
+        for (int i = 0; i < 4000 && calls.load() < n; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return calls.load() == n;
+    };
+    timer.Start(std::chrono::milliseconds::zero(), [&] { ++calls; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(calls.load(), 0);
+    EXPECT_EQ(timer.WakeUps(), 0u);
+
+    timer.Wake();
+    EXPECT_TRUE(settled(1));
+    const uint64_t wakeUps = timer.WakeUps();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(calls.load(), 1);
+    EXPECT_EQ(timer.WakeUps(), wakeUps);
+
+    timer.Stop();
+    timer.Start(std::chrono::milliseconds::zero(), [&] { ++calls; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(calls.load(), 1) << "the stop was served as a wake";
+    timer.Stop();
+    timer.Wake(); // nobody runs: kept for the next thread
+    timer.Start(std::chrono::milliseconds::zero(), [&] { ++calls; });
+    EXPECT_TRUE(settled(2));
+    timer.Stop();
+    EXPECT_EQ(timer.Calls(), 2u);
+}
+
+// Two editors hold the callback; it goes back to the timer thread, which
+// runs it once at once, only when the second lets go.
+TEST(IdleDriver, SeveralEditorsHoldItUntilTheLastHandsItBack)
+{
+    std::atomic<int> calls{0};
+    iplug::IdleDriver driver;
+    driver.Start(std::chrono::milliseconds::zero(), [&] { ++calls; });
+    driver.Wake();
+    for (int i = 0; i < 4000 && calls.load() < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(calls.load(), 1);
+    driver.HandToEditor();
+    driver.HandToEditor();
+    EXPECT_TRUE(driver.RunFromEditor());
+    driver.HandBack();
+    EXPECT_TRUE(driver.EditorHolds());
+    EXPECT_FALSE(driver.TimerRunning());
+    EXPECT_TRUE(driver.RunFromEditor());
+    EXPECT_EQ(calls.load(), 3);
+    driver.HandBack();
+    EXPECT_FALSE(driver.EditorHolds());
+    EXPECT_TRUE(driver.TimerRunning());
+    EXPECT_FALSE(driver.RunFromEditor());
+    for (int i = 0; i < 4000 && calls.load() < 4; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(calls.load(), 4); // the run after the last editor closed
+    driver.HandBack(); // one too many: nothing changes
+    EXPECT_TRUE(driver.TimerRunning());
+    driver.Stop();
 }
 
 } // namespace

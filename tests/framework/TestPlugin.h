@@ -15,7 +15,6 @@ namespace testplugin {
 inline constexpr iplug::Config kConfig{
     .nParams = 4,
     .channelIOStr = "1-1 2-2",
-    .pluginName = "Test",
 };
 
 class TestPlugin : public iplug::IPlugBase {

@@ -1,7 +1,8 @@
 // The analysis threads of the loaded module across a host's life cycle,
 // counted in the kernel's task list of this process: none before set-up,
-// eleven workers (beside the idle timer) from every set-up on, whatever
-// number of resets, and none once the instance is released.
+// eleven workers (beside the idle thread) from every set-up on, whatever
+// number of resets, none after a deactivation until processing is set up
+// or activated again, and none once the instance is terminated.
 #include "tests/host/HostedPlugin.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ bool SettlesAt(int expected)
     return ThreadCount() == expected;
 }
 
-TEST(WorkerThreads, ElevenFromSetUpOnAndNoneAfterRelease)
+TEST(WorkerThreads, ElevenFromSetUpOnNoneWhileDeactivatedOrTerminated)
 {
     REQUIRE_MODULE();
     // Some runtimes (the thread sanitizer's) add a thread of their own at the
@@ -68,12 +69,17 @@ TEST(WorkerThreads, ElevenFromSetUpOnAndNoneAfterRelease)
             ASSERT_EQ(plugin.processor->process(block.data), kResultOk);
             EXPECT_TRUE(block.passedThrough());
         }
-        ASSERT_EQ(plugin.activate(false), kResultOk); // a reset
+        ASSERT_EQ(plugin.activate(false), kResultOk); // a reset that stops the workers
+        EXPECT_TRUE(SettlesAt(baseline + 1)) << ThreadCount();
+        ASSERT_EQ(plugin.activate(true), kResultOk); // back without a new set-up
+        EXPECT_TRUE(SettlesAt(baseline + 12)) << ThreadCount();
+        ASSERT_EQ(plugin.activate(false), kResultOk);
         ASSERT_EQ(plugin.setup(kSample64, 512, 44100.0), kResultOk); // and another
         EXPECT_TRUE(SettlesAt(baseline + 12)) << ThreadCount();
 
+        // Set up but not active: the terminate still stops every thread.
         ASSERT_EQ(plugin.terminate(), kResultOk);
-        EXPECT_TRUE(SettlesAt(baseline + 11)) << ThreadCount(); // workers live until destruction
+        EXPECT_TRUE(SettlesAt(baseline)) << ThreadCount();
     }
     EXPECT_TRUE(SettlesAt(baseline)) << ThreadCount();
 }

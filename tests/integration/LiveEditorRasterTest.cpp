@@ -75,6 +75,7 @@ TEST(LiveEditor, ChordFromTheRealProcessorLightsItsBarsAndSectors) {
     LayoutSpectrineEditor(*g);
     EditorReceiver receiver(*g);
     plug.AttachControlMessageReceiver(&receiver);
+    plug.EditorOpened();  // as the editor's view does: the workers run for it
 
     // Feed the chord at about the pace of real time and run the idle callback
     // every other block (about 20 ms), until the displays have had enough
@@ -99,6 +100,7 @@ TEST(LiveEditor, ChordFromTheRealProcessorLightsItsBarsAndSectors) {
         std::this_thread::sleep_until(start + std::chrono::microseconds(static_cast<long>(1e6 * n / rate)));
         if (i % 2 == 1) plug.OnIdle();
     }
+    plug.EditorClosed();
     plug.DetachControlMessageReceiver(&receiver);
     plug.SetActive(false);
 

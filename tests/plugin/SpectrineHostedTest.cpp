@@ -84,6 +84,7 @@ TEST(SpectrineHosted, A440At48kHzPeaksInA4AndPitchClassA)
     auto& spectrine = dynamic_cast<Spectrine&>(instance->Plugin());
     LatestPackets receiver;
     spectrine.AttachControlMessageReceiver(&receiver);
+    spectrine.EditorOpened(); // as the editor's view does: the workers run for it
 
     ASSERT_EQ(component->initialize(nullptr), kResultOk); // starts the idle timer
     ProcessSetup setup{kRealtime, kSample32, 480, 48000.0};
@@ -123,6 +124,8 @@ TEST(SpectrineHosted, A440At48kHzPeaksInA4AndPitchClassA)
     receiver.Forget();
     bool complete = false;
     for (int i = 0; i < 2000 && !complete; ++i) {
+        // No view ticks the idle callback here: ask its resting thread.
+        spectrine.RequestIdle();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::lock_guard lock(receiver.mutex);
         complete = receiver.pitchClasses.has_value() &&
@@ -158,6 +161,7 @@ TEST(SpectrineHosted, A440At48kHzPeaksInA4AndPitchClassA)
     processor->setProcessing(0);
     component->setActive(0);
     component->terminate(); // stops the idle timer: nothing is sent after this
+    spectrine.EditorClosed();
     spectrine.DetachControlMessageReceiver(&receiver);
     processor->release();
     EXPECT_EQ(component->release(), 0u);

@@ -1,11 +1,13 @@
 // The instance driven in-process through its VST 3 interfaces, where the
 // real-time counters and the thread sanitizer can see every thread.
 #include "platform/vst3/PluginFactory.h"
+#include "platform/vst3/PluginInstance.h"
 #include "platform/vst3/PluginRegistration.h"
 #include "platform/vst3/abi/IAudioProcessor.h"
 #include "platform/vst3/abi/IComponent.h"
 #include "platform/vst3/abi/IEditController.h"
 #include "tests/framework/AudioThreadCounters.h"
+#include "plugin/Spectrine.h"
 #include "tests/plugin/FakeHost.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +144,8 @@ TEST(Vst3Instance, AudioPathNeitherAllocatesNorLocks)
         stereo32.ScrubOutputs();
         plugin.processor->process(stereo32.data);
         allPassed = allPassed && stereo32.PassedThrough();
+        // From two inputs to one and back: each change asks the resting idle
+        // thread for a run, from this thread.
         mono64.ScrubOutputs();
         plugin.processor->process(mono64.data);
         allPassed = allPassed && mono64.PassedThrough();
@@ -173,6 +177,55 @@ TEST(Vst3Instance, IdleRebuildTellsTheHostAndTerminateLetsGo)
     const int after = plugin.handler.restarts;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(plugin.handler.restarts, after); // the idle thread is gone
+}
+
+// With no editor open and audio flowing, neither the eleven workers nor the
+// instance's idle thread wake up at all; the "Channel" list still follows the
+// inputs a block connects, through one asked-for run of the idle callback.
+TEST(Vst3Instance, WithNoEditorOpenNothingWakesAndTheChannelListStillFollows)
+{
+    Instance plugin;
+    plugin.Start(48000, 480, kSample64);
+    auto& glue = *static_cast<iplug::vst3::PluginInstance*>(plugin.controller);
+    auto& spectrine = dynamic_cast<Spectrine&>(glue.Plugin());
+    auto workerWakeUps = [&] {
+        uint64_t n = spectrine.pitchClassWorker->wakeUps() + spectrine.octaveMeanWorker->wakeUps();
+        for (const auto& w : spectrine.octaveWorkers)
+            n += w->wakeUps();
+        return n;
+    };
+    // The activation settled the list; the idle thread's one run for the
+    // new component handler follows (bounded against a hang only).
+    for (int i = 0; i < 2000 && glue.IdleThreadWakeUps() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    plugin.controller->getParamNormalized(0);
+    ASSERT_GE(plugin.handler.restarts, 1);
+    EXPECT_TRUE(glue.IdleThreadRunning());
+    const uint64_t idleBefore = glue.IdleThreadWakeUps();
+    const int restartsBefore = plugin.handler.restarts;
+
+    // A second of stereo audio at its own pace.
+    Block<double> stereo(2, 480);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 100; ++i) {
+        plugin.processor->process(stereo.data);
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * (i + 1)));
+    }
+    EXPECT_EQ(glue.IdleThreadWakeUps(), idleBefore);
+    EXPECT_EQ(workerWakeUps(), 0u);
+    EXPECT_EQ(plugin.handler.restarts, restartsBefore);
+
+    // One input connected: the audio thread asks for the idle callback.
+    Block<double> mono(1, 480);
+    plugin.processor->process(mono.data);
+    for (int i = 0; i < 2000 && plugin.handler.restarts == restartsBefore; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        plugin.controller->getParamNormalized(0);
+    }
+    EXPECT_GT(plugin.handler.restarts, restartsBefore);
+    EXPECT_GT(glue.IdleThreadWakeUps(), idleBefore);
+    EXPECT_EQ(workerWakeUps(), 0u);
+    plugin.Stop();
 }
 
 // Blocks on one thread while another edits, queries and restores state and

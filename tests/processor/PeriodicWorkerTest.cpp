@@ -80,3 +80,58 @@ TEST(PeriodicWorker, StopFromItsOwnThreadIsASystemError) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PeriodicWorker, RestingWaitsWithoutAnyWakeUpAndHoldsAcrossRestarts) {
+    std::atomic<int> runs{0};
+    PeriodicWorker worker([&] { ++runs; });
+    worker.interval = 1;
+    worker.setResting(true);
+    worker.start();
+    // Fifty intervals: a worker that kept a clock would have woken by now.
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(worker.wakeUps(), 0u);
+    EXPECT_EQ(runs.load(), 0);
+    worker.start();  // a restart keeps the rest
+    const uint64_t restarted = worker.wakeUps();  // the old thread's wake-up for the stop
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(worker.wakeUps(), restarted);
+    EXPECT_TRUE(worker.resting());
+
+    worker.setResting(false);
+    EXPECT_TRUE(eventually([&] { return runs.load() >= 3; }));
+    EXPECT_EQ(worker.runs(), static_cast<uint64_t>(runs.load()));
+
+    worker.setResting(true);
+    // The one wake-up that ends the interval in progress, then none.
+    ASSERT_TRUE(eventually([&] {
+        const uint64_t before = worker.wakeUps();
+        std::this_thread::sleep_for(20ms);
+        return worker.wakeUps() == before;
+    }));
+    const uint64_t settled = worker.wakeUps();
+    const int ranBefore = runs.load();
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(worker.wakeUps(), settled);
+    EXPECT_EQ(runs.load(), ranBefore);
+    worker.stop();  // a resting thread stops and joins like any other
+    EXPECT_FALSE(worker.running());
+}
+
+TEST(PeriodicWorker, SettingTheRestWaitsForARunningJob) {
+    std::atomic<bool> inJob{false}, finished{false};
+    PeriodicWorker worker([&] {
+        inJob = true;
+        std::this_thread::sleep_for(30ms);
+        finished = true;
+    });
+    worker.interval = 1;
+    worker.start();
+    ASSERT_TRUE(eventually([&] { return inJob.load(); }));
+    worker.setResting(true);
+    EXPECT_TRUE(finished.load());  // once it returns, no job of the worker runs
+    worker.stop();
+}
+
+} // namespace

@@ -36,7 +36,7 @@ std::array<int32_t, 9> PublishedSets(const Spectrine& s)
 {
     std::array<int32_t, 9> sets{};
     for (int o = 0; o < 9; ++o)
-        sets[o] = s.engine.octaves[o].publishedSet.load();
+        sets[o] = s.engine.octaves[o].publishedSetIndex();
     return sets;
 }
 

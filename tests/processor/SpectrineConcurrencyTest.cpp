@@ -22,6 +22,7 @@ TEST(SpectrineConcurrency, BlocksEditsIdleAndResetsAtOnce)
     Spectrine s;
     Receiver receiver;
     s.AttachControlMessageReceiver(&receiver);
+    s.EditorOpened(); // the workers run only for an open editor
     s.OnParamReset();
     ASSERT_TRUE(s.SetupProcessing(48000, 256));
     s.SetActive(true);
@@ -80,6 +81,7 @@ TEST(SpectrineConcurrency, BlocksEditsIdleAndResetsAtOnce)
     audio.join();
     editor.join();
     idle.join();
+    s.EditorClosed();
     s.DetachControlMessageReceiver(&receiver);
 
     for (const Message& m : receiver.Take())

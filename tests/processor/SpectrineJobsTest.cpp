@@ -86,7 +86,7 @@ TEST_F(Jobs, OctavePacketsCarryOctaveRangeTuningInForceAndMagnitudes)
     // hypot, which rounds differently), and the tone shows where it is.
     const Cqt::OctaveTransform& unit = s.engine.octaves[8];
     for (int k = 0; k < 12; ++k) {
-        const Cqt::Complex r = unit.results[k];
+        const Cqt::Complex r = unit.results()[k];
         EXPECT_EQ(s.binMagnitudes[8][k].load(), std::sqrt(r.im * r.im + r.re * r.re)) << k;
     }
     const OctavePacket five = messages[5].As<OctavePacket>();

@@ -61,26 +61,36 @@ TEST(ThreadStartFailure, SetupFailsWithASystemErrorAndLeavesPassThrough)
     EXPECT_FALSE(s.engine.kernelsDirty.load());
 }
 
-TEST(ThreadStartFailure, AFailedResetOnDeactivationAlsoLeavesPassThrough)
+TEST(ThreadStartFailure, AFailedStartAtActivationAlsoLeavesPassThrough)
 {
-    // The framework keeps the instance set up when the reset of a
-    // deactivation fails; the plug-in itself then only passes audio through
-    // until a reset succeeds.
+    // A deactivation stops the workers and starts none, so it cannot fail
+    // for want of threads; the activation after it starts them again, and
+    // when that fails the plug-in only passes audio through until a reset
+    // succeeds.
     Spectrine s;
     s.OnParamReset();
     ASSERT_TRUE(s.SetupProcessing(44100, 128));
     s.SetActive(true);
     {
         Limit limit(0);
-        ExpectResetFailure([&] { s.SetActive(false); });
+        s.SetActive(false);
+        EXPECT_EQ(RunningWorkers(s), 0);
+        ExpectResetFailure([&] { s.SetActive(true); });
     }
     EXPECT_EQ(RunningWorkers(s), 0);
-    s.SetActive(true);
     Blocks b(128);
     b.in0.assign(128, -0.5);
     b.Process(s, 1, 128);
     EXPECT_TRUE(b.PassedThrough(1, 128));
     EXPECT_TRUE(s.engine.kernelsDirty.load());
+
+    // The next set-up starts them and analyses again.
+    s.SetActive(false);
+    ASSERT_TRUE(s.SetupProcessing(44100, 128));
+    s.SetActive(true);
+    EXPECT_EQ(RunningWorkers(s), 11);
+    b.Process(s, 1, 128);
+    EXPECT_FALSE(s.engine.kernelsDirty.load());
 }
 
 } // namespace

@@ -107,6 +107,7 @@ TEST_P(HostileSetup, PassesThroughAndAnalysesOrStaysQuiet)
     Spectrine s;
     Receiver receiver;
     s.AttachControlMessageReceiver(&receiver);
+    s.EditorOpened(); // the workers run only for an open editor
     const bool accepted = s.SetupProcessing(h.rate, h.block);
     EXPECT_EQ(accepted, h.block >= 1);
     s.SetActive(true);
@@ -144,6 +145,7 @@ TEST_P(HostileSetup, PassesThroughAndAnalysesOrStaysQuiet)
     }
 #endif
     s.SetActive(false);
+    s.EditorClosed();
     s.DetachControlMessageReceiver(&receiver);
     (void)residentBefore;
 }
@@ -189,6 +191,7 @@ TEST(HostileAudio, SamplesBeyondAnyAudioDoNotEndTheAnalysis)
         Spectrine s;
         Receiver receiver;
         s.AttachControlMessageReceiver(&receiver);
+        s.EditorOpened(); // the workers run only for an open editor
         ASSERT_TRUE(s.SetupProcessing(48000.0, 512));
         s.SetActive(true);
         Blocks blocks(512);
@@ -218,6 +221,7 @@ TEST(HostileAudio, SamplesBeyondAnyAudioDoNotEndTheAnalysis)
         }
         EXPECT_GT(octavePackets, 0);
         s.SetActive(false);
+        s.EditorClosed();
         s.DetachControlMessageReceiver(&receiver);
     }
 }

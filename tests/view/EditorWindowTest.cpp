@@ -124,8 +124,10 @@ protected:
     PluginInstance& Glue() { return *static_cast<PluginInstance*>(instance->controller); }
 
     // Whether the instance's own idle callback hands out packets once audio
-    // flows: a receiver of the test's listens before any editor is open. It
-    // is called on the instance's idle thread, hence the atomic count.
+    // flows: a receiver of the test's listens before any editor is open,
+    // counted as one so that the analysis runs, and the resting idle thread
+    // is asked for each round. It is called on the instance's idle thread,
+    // hence the atomic count.
     bool ProcessorSendsPackets()
     {
         struct Probe : iplug::IControlMessageReceiver {
@@ -133,11 +135,14 @@ protected:
             void OnMessageFromDelegate(int, int, int, const void*) override { ++packets; }
         } probe;
         plugin->AttachControlMessageReceiver(&probe);
+        plugin->EditorOpened();
         // Bounded by a count, not a clock: 2 s of polling at most.
         for (int i = 0; i < 200 && probe.packets.load() == 0; ++i) {
             instance->Feed(0.01);
+            plugin->RequestIdle();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        plugin->EditorClosed();
         plugin->DetachControlMessageReceiver(&probe);
         return probe.packets.load() > 0;
     }
@@ -1136,6 +1141,51 @@ TEST_F(EditorMouse, ADoubleClickResetsTheParameterToItsDefault)
     }
     EXPECT_TRUE(Overlay().IsOpen());
     EXPECT_TRUE(instance->handler.Calls().empty());
+}
+
+} // namespace
+
+namespace {
+
+// Where the editor runs a thread of its own, the host's keys reach the
+// entry through the view's request box: taken while an edit is open, the
+// host's otherwise.
+TEST_F(EditorKeys, KeysReachAnEditorOnItsOwnThread)
+{
+    Frame bare(nullptr);
+    view->setFrame(&bare);
+    Attach();
+    ASSERT_TRUE(plug->RunsOwnThread());
+    EXPECT_EQ(view->onKeyDown(0, KEY_ESCAPE, 0), kResultFalse);
+    SendButton(ButtonPress, 817, 11);
+    SendButton(ButtonRelease, 817, 11, Button1Mask);
+    // Up changes nothing in a text entry: a probe for when it is open.
+    bool open = false;
+    for (int i = 0; i < 500 && !open; ++i) {
+        open = view->onKeyDown(0, KEY_UP, 0) == kResultTrue;
+        if (!open)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(open);
+    for (const HostKey& k : {Char('4'), Char('3'), Char('2'), Code(KEY_ENTER)})
+        EXPECT_EQ(Press(k), kResultTrue);
+    // The edit reaches the host at its next call.
+    bool edited = false;
+    for (int i = 0; i < 500 && !edited; ++i) {
+        edited = std::abs(PlainValue(0) - 432.0) < 1e-9;
+        if (!edited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(edited);
+    bool closed = false;
+    for (int i = 0; i < 500 && !closed; ++i) {
+        closed = view->onKeyDown(0, KEY_UP, 0) == kResultFalse;
+        if (!closed)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(view->removed(), kResultOk);
+    view->setFrame(&frame);
 }
 
 } // namespace

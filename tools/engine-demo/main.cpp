@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     for (int32_t o = 0; o < Cqt::octaveCount; ++o) {
         engine->octaves[o].compute({0, o, 0});
         for (int32_t b = 0; b < Cqt::binsPerOctave; ++b) {
-            const Cqt::Complex r = engine->octaves[o].results[b];
+            const Cqt::Complex r = engine->octaves[o].results()[b];
             magnitudes[o][b] = std::hypot(r.re, r.im);
             if (magnitudes[o][b] > magnitudes[peakOctave][peakBin]) {
                 peakOctave = o;
