@@ -77,12 +77,16 @@ void TuningEstimator::estimate() noexcept {
         mOffset = 0.0;
         return;
     }
+    // The histogram with its wrap-around copied to both ends, so the
+    // smoothing runs without index arithmetic.
+    double padded[cells + 2 * smoothCells];
+    for (int k = 0; k < cells + 2 * smoothCells; ++k) padded[k] = mHistogram[(k - smoothCells + cells) % cells];
     int best = 0;
     double bestValue = -1.0;
     for (int i = 0; i < cells; ++i) {
-        double s = 0.0;
-        for (int k = -smoothCells; k <= smoothCells; ++k)
-            s += (smoothCells + 1 - std::abs(k)) * mHistogram[(i + k + cells) % cells];
+        const double* around = padded + i + smoothCells;
+        double s = (smoothCells + 1) * around[0];
+        for (int k = 1; k <= smoothCells; ++k) s += (smoothCells + 1 - k) * (around[-k] + around[k]);
         if (s > bestValue) {
             bestValue = s;
             best = i;

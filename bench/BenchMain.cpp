@@ -2,8 +2,9 @@
 // "ratio NAME A/B VALUE" line per comparison, from the CPU time per iteration
 // measured in this run (the smallest, when repetitions are asked for: the
 // run least disturbed by anything else on the machine). Options: those of
-// Google Benchmark, and --instance_seconds=S for the real-time stretch of
-// each instance_cpu benchmark (default 10).
+// Google Benchmark, --instance_seconds=S for the real-time stretch of
+// each instance_cpu benchmark (default 10), and --render_seconds=S for the
+// length of the render_frames input (default 60).
 
 #include "bench/Registry.h"
 
@@ -33,7 +34,8 @@ public:
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (run.run_type != Run::RT_Iteration && !median) continue;
             const std::string name = run.run_name.function_name;
-            const auto percent = run.counters.find("cpu_percent");
+            auto percent = run.counters.find("cpu_percent");
+            if (percent == run.counters.end()) percent = run.counters.find("wall_seconds");
             const double seconds = percent != run.counters.end()
                                        ? percent->second.value
                                        : run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
@@ -51,11 +53,14 @@ public:
 int main(int argc, char** argv) {
     // Our own option, taken out before the library sees the rest.
     const std::string secondsOption = "--instance_seconds=";
+    const std::string renderOption = "--render_seconds=";
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument.rfind(secondsOption, 0) == 0)
             Bench::setInstanceSeconds(std::atof(argument.c_str() + secondsOption.size()));
+        else if (argument.rfind(renderOption, 0) == 0)
+            Bench::setRenderSeconds(std::atof(argument.c_str() + renderOption.size()));
         else
             argv[kept++] = argv[i];
     }
@@ -66,6 +71,11 @@ int main(int argc, char** argv) {
     Bench::registerEngineBenchmarks();
 #if SPECTRINE_BENCH_EDITOR
     Bench::registerEditorBenchmarks();
+#endif
+#if SPECTRINE_BENCH_RENDER
+    Bench::registerRenderBenchmarks();
+#else
+    (void)Bench::setRenderSeconds;
 #endif
 #if SPECTRINE_BENCH_PLUGIN
     Bench::registerPluginBenchmarks();

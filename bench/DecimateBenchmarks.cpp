@@ -110,7 +110,8 @@ void silenceAfterTone(benchmark::State& state, bool flushed) {
     for (int32_t s = 0; s < Cqt::cascadeLength; ++s) {
         for (int k = 0; k < 3; ++k) {
             for (int path = 0; path < 2; ++path) {
-                Cqt::AllpassSection section = path == 0 ? stage.cascade[s].pathA[k] : stage.cascade[s].pathB[k];
+                const Cqt::HalfBandDecimator::Memory memory = stage.cascade[s].memory();
+                Cqt::AllpassSection section = path == 0 ? memory.pathA[k] : memory.pathB[k];
                 section.previousInput *= intoSubnormals;
                 section.previousOutput *= intoSubnormals;
                 decayed[s][2 * k + path] = section;
@@ -123,11 +124,13 @@ void silenceAfterTone(benchmark::State& state, bool flushed) {
     for (auto _ : state) {
         for (int32_t s = 0; s < Cqt::cascadeLength; ++s) {
             Cqt::HalfBandDecimator& d = stage.cascade[s];
+            Cqt::HalfBandDecimator::Memory memory = d.memory();
             for (int k = 0; k < 3; ++k) {
-                d.pathA[k] = decayed[s][2 * k];
-                d.pathB[k] = decayed[s][2 * k + 1];
+                memory.pathA[k] = decayed[s][2 * k];
+                memory.pathB[k] = decayed[s][2 * k + 1];
             }
-            d.blockCarry = 0.0;
+            memory.blockCarry = 0.0;
+            d.setMemory(memory);
         }
         stage.process(silence.data(), blockLength);
         benchmark::ClobberMemory();

@@ -5,14 +5,19 @@
 //  - audio_block/silence_after_tone: 48 kHz / 512 on silence while the
 //    cascade's state decays through the subnormal range (and _flushed: the
 //    same with the calling thread flushing denormals);
-//  - octave_job: one ProcessOctave run (transform, magnitudes, packet);
+//  - octave_job: one ProcessOctave run (transform, magnitudes, packet, and
+//    in one run of four the frame pair for the cents);
 //    octave_job/cold: the same with the core's caches swept before each run;
+//  - estimates_job: the musical estimates of one 20 ms pitch-class job on a
+//    chord (note spectrum, tuning, chord, key, packet);
 //  - instance_cpu/...: instances behind the VST 3 glue as a host holds them,
 //    fed stereo 32-bit blocks of 512 at 48 kHz in real time, reporting the
 //    process's CPU time as a percentage of one core (and the audio thread's
 //    share):
 //      live: initialised and active with an editor open (the editor's idle
-//        tick every 20 ms on the feeding thread, no window);
+//        tick every 20 ms on the feeding thread, no window), the musical
+//        estimates switched off;
+//      live_with_estimates: the same as it ships, with the estimates;
 //      closed: the same with no editor open;
 //      inactive: initialised, set up, then deactivated (no blocks, and the
 //        feeding thread only sleeps);
@@ -127,12 +132,13 @@ void audioSilenceAfterTone(benchmark::State& state, bool flushed) {
     stopWorkers(*s);
     StereoSource source(rate, blockLength);
     for (int i = 0; i < static_cast<int>(3 * rate / blockLength); ++i) source.process(*s);
-    Cqt::InputStage& stage = s->engine.inputStage;
+    Cqt::InputStage& stage = s->engine.inputStage();
     Cqt::AllpassSection decayed[Cqt::cascadeLength][6];
     for (int32_t c = 0; c < Cqt::cascadeLength; ++c) {
         for (int k = 0; k < 3; ++k) {
             for (int path = 0; path < 2; ++path) {
-                Cqt::AllpassSection section = path == 0 ? stage.cascade[c].pathA[k] : stage.cascade[c].pathB[k];
+                const Cqt::HalfBandDecimator::Memory memory = stage.cascade[c].memory();
+                Cqt::AllpassSection section = path == 0 ? memory.pathA[k] : memory.pathB[k];
                 section.previousInput *= 1e-310;
                 section.previousOutput *= 1e-310;
                 decayed[c][2 * k + path] = section;
@@ -143,11 +149,13 @@ void audioSilenceAfterTone(benchmark::State& state, bool flushed) {
     Cqt::ScopedDenormalFlush flush(flushed);
     for (auto _ : state) {
         for (int32_t c = 0; c < Cqt::cascadeLength; ++c) {
+            Cqt::HalfBandDecimator::Memory memory = stage.cascade[c].memory();
             for (int k = 0; k < 3; ++k) {
-                stage.cascade[c].pathA[k] = decayed[c][2 * k];
-                stage.cascade[c].pathB[k] = decayed[c][2 * k + 1];
+                memory.pathA[k] = decayed[c][2 * k];
+                memory.pathB[k] = decayed[c][2 * k + 1];
             }
-            stage.cascade[c].blockCarry = 0.0;
+            memory.blockCarry = 0.0;
+            stage.cascade[c].setMemory(memory);
         }
         source.process(*s);
         benchmark::ClobberMemory();
@@ -267,6 +275,7 @@ public:
         if (editorOpen) glue->RunIdleFromEditor();
     }
     void deactivate() { glue->setActive(0); }
+    void setEstimates(bool on) { spectrine->estimatesEnabled.store(on); }
 
     void process(const float* left, const float* right) noexcept {
         std::copy(left, left + 512, in[0].begin());
@@ -327,7 +336,29 @@ void reportCpu(benchmark::State& state, double process, double audio) {
     state.counters["audio_percent"] = 100.0 * audio / instanceSeconds;
 }
 
-enum class Kind { Live, Closed, Inactive, AudioPath };
+// The musical estimates of one pitch-class job, on three tones.
+void estimatesJob(benchmark::State& state) {
+    auto s = preparedInstance(48000.0, 512);
+    if (!s) {
+        state.SkipWithError("set-up failed");
+        return;
+    }
+    stopWorkers(*s);
+    StereoSource source(48000.0, 512);
+    for (int i = 0; i < 300; ++i) {
+        source.process(*s);
+        for (int o = 0; o < Spectrine::kOctaves; ++o) s->ProcessOctave(Cqt::ScheduleElement{0, o, 0});
+    }
+    EstimatePacket drained;
+    for (auto _ : state) {
+        s->ComputeEstimates();
+        while (s->estimateQueue.pop(drained)) {
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
+enum class Kind { Live, LiveWithEstimates, Closed, Inactive, AudioPath };
 
 void instanceCpu(benchmark::State& state, Kind kind, int count) {
     for (auto _ : state) {
@@ -340,7 +371,8 @@ void instanceCpu(benchmark::State& state, Kind kind, int count) {
                 state.SkipWithError("set-up failed");
                 return;
             }
-            if (kind == Kind::Live) owned.back()->openEditor();
+            owned.back()->setEstimates(kind != Kind::Live);
+            if (kind == Kind::Live || kind == Kind::LiveWithEstimates) owned.back()->openEditor();
             if (kind == Kind::Inactive) owned.back()->deactivate();
             else fed.push_back(owned.back().get());
         }
@@ -400,9 +432,11 @@ void registerPluginBenchmarks() {
     benchmark::RegisterBenchmark("octave_job", octaveJob)->Unit(benchmark::kNanosecond);
     // A fixed count: each run sweeps 2 MB outside the timing.
     benchmark::RegisterBenchmark("octave_job/cold", octaveJobCold)->Iterations(3000)->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark("estimates_job", estimatesJob)->Unit(benchmark::kNanosecond);
     // One real-time stretch each; the time shown is the process CPU time.
     const std::pair<const char*, std::pair<Kind, int>> instances[] = {
         {"instance_cpu/live", {Kind::Live, 1}},
+        {"instance_cpu/live_with_estimates", {Kind::LiveWithEstimates, 1}},
         {"instance_cpu/closed", {Kind::Closed, 1}},
         {"instance_cpu/inactive", {Kind::Inactive, 1}},
         {"instance_cpu/audio_path", {Kind::AudioPath, 1}},

@@ -7,7 +7,8 @@
 namespace Bench {
 
 // Compares two benchmarks of a group by CPU time per iteration, or, for
-// benchmarks that report a "cpu_percent" counter, by that counter.
+// benchmarks that report a "cpu_percent" or "wall_seconds" counter, by that
+// counter.
 struct Ratio {
     std::string group;        // e.g. "fft_real_512"
     std::string numerator;    // benchmark "group/numerator"
@@ -31,6 +32,8 @@ inline std::vector<Ratio> ratios() {
         {"instance_cpu", "live", "floor"},
         {"instance_cpu", "closed", "audio_path"},
         {"instance_cpu", "closed_32", "live"},
+        {"instance_cpu", "live_with_estimates", "live"},
+        {"render_frames", "jobs_4", "jobs_1"},
     };
 }
 
@@ -43,5 +46,9 @@ void registerEditorBenchmarks();
 void registerPluginBenchmarks();
 // Real time each instance_cpu benchmark runs (default 10 s).
 void setInstanceSeconds(double seconds);
+// Only when spectrine-render is part of the build.
+void registerRenderBenchmarks();
+// Length of the render_frames input (default 60 s).
+void setRenderSeconds(double seconds);
 
 } // namespace Bench

@@ -66,7 +66,19 @@ public:
         SetDirty(false);
     }
 
+    // User-interface thread. The texts change with every packet, so all of
+    // them are the moving part: drawn each frame over the static layer,
+    // which they never make stale.
     void Draw(iplug::igraphics::IGraphics& g) override
+    {
+        DrawStatic(g);
+        DrawMoving(g);
+    }
+
+    bool HasMovingPart() const override { return true; }
+    void DrawStatic(iplug::igraphics::IGraphics&) override {}
+
+    void DrawMoving(iplug::igraphics::IGraphics& g) override
     {
         if (!received)
             return;

@@ -28,21 +28,21 @@ EllipticModulus ellipticModulus(double transitionRadians) noexcept {
 }
 
 void HalfBandDecimator::configure(int32_t length, bool coefficientsOnly, double transitionWidth) {
-    coefficients.clear();
-    transitionRadians = 2.0 * std::numbers::pi * transitionWidth;
-    coefficients = designCoefficients();
+    mCoefficients.clear();
+    mTransitionRadians = 2.0 * std::numbers::pi * transitionWidth;
+    mCoefficients = designCoefficients(mTransitionRadians, mOrder);
 
     // Even list positions feed path A, odd ones path B; a longer design than
     // the three sections per path can hold keeps its first six coefficients.
     for (std::size_t k = 0; k < 3; ++k) {
-        if (2 * k < coefficients.size()) pathA[k].coefficient = coefficients[2 * k];
-        if (2 * k + 1 < coefficients.size()) pathB[k].coefficient = coefficients[2 * k + 1];
+        if (2 * k < mCoefficients.size()) mPathA[k].coefficient = mCoefficients[2 * k];
+        if (2 * k + 1 < mCoefficients.size()) mPathB[k].coefficient = mCoefficients[2 * k + 1];
     }
 
     if (coefficientsOnly) {
-        evenBuffer.resize(0);
-        oddBuffer.resize(0);
-        outputBuffer.resize(0);
+        mEvenBuffer.resize(0);
+        mOddBuffer.resize(0);
+        mOutputBuffer.resize(0);
         return;
     }
 
@@ -51,15 +51,15 @@ void HalfBandDecimator::configure(int32_t length, bool coefficientsOnly, double 
     const int32_t newInput = std::max(length, int32_t{0});
     const std::size_t half = static_cast<std::size_t>(newInput / 2);
     AlignedArray<double> even(half), odd(half), out(half);
-    evenBuffer = std::move(even);
-    oddBuffer = std::move(odd);
-    outputBuffer = std::move(out);
-    inputLength = newInput;
-    phaseLength = newInput / 2;
-    outputLength = newInput / 2;
+    mEvenBuffer = std::move(even);
+    mOddBuffer = std::move(odd);
+    mOutputBuffer = std::move(out);
+    mInputLength = newInput;
+    mPhaseLength = newInput / 2;
+    mOutputLength = newInput / 2;
 }
 
-std::vector<double> HalfBandDecimator::designCoefficients() const {
+std::vector<double> HalfBandDecimator::designCoefficients(double transitionRadians, uint64_t order) {
     std::vector<double> result;
     if (order < 3) return result;
     const uint64_t count = (order - 1) / 2;
@@ -101,8 +101,8 @@ int32_t HalfBandDecimator::blockPairs(int32_t count) const noexcept {
     // Whole pairs only, and never more than the work buffers hold: an odd
     // block, a longer block or a coefficients-only stage stays in bounds.
     const int32_t available = static_cast<int32_t>(
-        std::min({evenBuffer.size(), oddBuffer.size(), outputBuffer.size()}));
-    return std::clamp(std::min(count / 2, phaseLength), int32_t{0}, available);
+        std::min({mEvenBuffer.size(), mOddBuffer.size(), mOutputBuffer.size()}));
+    return std::clamp(std::min(count / 2, mPhaseLength), int32_t{0}, available);
 }
 
 namespace {
@@ -142,8 +142,8 @@ struct Section {
 // Pair m is (older, newer) = (newer[2m - 1], newer[2m]), the older sample of
 // pair 0 being `carry`; pairs >= 1.
 void HalfBandDecimator::decimatePairs(const double* newer, double carry, int32_t pairs, double* out) noexcept {
-    Section a0(pathA[0]), a1(pathA[1]), a2(pathA[2]);
-    Section b0(pathB[0]), b1(pathB[1]), b2(pathB[2]);
+    Section a0(mPathA[0]), a1(mPathA[1]), a2(mPathA[2]);
+    Section b0(mPathB[0]), b1(mPathB[1]), b2(mPathB[2]);
 
     a0.step(newer[0]);
     b0.step(carry);
@@ -172,21 +172,21 @@ void HalfBandDecimator::decimatePairs(const double* newer, double carry, int32_t
     const double v = b2.step(b1.previousOutput);
     out[pairs - 1] = (v + u) * 0.5;
 
-    a0.storeTo(pathA[0]);
-    a1.storeTo(pathA[1]);
-    a2.storeTo(pathA[2]);
-    b0.storeTo(pathB[0]);
-    b1.storeTo(pathB[1]);
-    b2.storeTo(pathB[2]);
+    a0.storeTo(mPathA[0]);
+    a1.storeTo(mPathA[1]);
+    a2.storeTo(mPathA[2]);
+    b0.storeTo(mPathB[0]);
+    b1.storeTo(mPathB[1]);
+    b2.storeTo(mPathB[2]);
 }
 
 const double* HalfBandDecimator::processBlock(const double* input, int32_t count) noexcept {
     const int32_t pairs = blockPairs(count);
-    double* out = outputBuffer.data();
+    double* out = mOutputBuffer.data();
     if (pairs == 0) return out;
     // Output m pairs input[2m - 1] (the carry for m = 0) with input[2m].
-    decimatePairs(input, blockCarry, pairs, out);
-    blockCarry = input[2 * pairs - 1];
+    decimatePairs(input, mBlockCarry, pairs, out);
+    mBlockCarry = input[2 * pairs - 1];
     return out;
 }
 
@@ -195,50 +195,72 @@ int32_t HalfBandDecimator::processRun(const double* input, int32_t count, double
     // With phase set, input[0] completes a pair with the previous sample;
     // otherwise input[0] opens one and input[1] completes it. From there
     // every second sample completes a pair: the block-mode layout, shifted.
-    const int32_t first = phase ? 0 : 1;
+    const int32_t first = mPhase ? 0 : 1;
     const int32_t pairs = count > first ? (count - first + 1) / 2 : 0;
-    if (pairs > 0) decimatePairs(input + first, phase ? previousInput : input[0], pairs, output);
-    previousInput = input[count - 1];
-    if (count % 2 != 0) phase = !phase;
+    if (pairs > 0) decimatePairs(input + first, mPhase ? mPreviousInput : input[0], pairs, output);
+    mPreviousInput = input[count - 1];
+    if (count % 2 != 0) mPhase = !mPhase;
     return pairs;
 }
 
 const double* HalfBandDecimator::processBlockPlain(const double* input, int32_t count) noexcept {
     const int32_t pairs = blockPairs(count);
-    double* even = evenBuffer.data();
-    double* odd = oddBuffer.data();
+    double* even = mEvenBuffer.data();
+    double* odd = mOddBuffer.data();
     for (int32_t m = 0; m < pairs; ++m) {
         even[m] = input[2 * m];
         odd[m] = input[2 * m + 1];
     }
     // Path B lags by one sample across blocks: after the swaps odd[m] holds
     // input[2m - 1] and the carry holds this block's last odd sample.
-    for (int32_t m = 0; m < pairs; ++m) std::swap(odd[m], blockCarry);
+    for (int32_t m = 0; m < pairs; ++m) std::swap(odd[m], mBlockCarry);
 
     // Each section walks its whole buffer before the next one runs.
     for (int k = 0; k < 3; ++k) {
-        AllpassSection& a = pathA[k];
+        AllpassSection& a = mPathA[k];
         for (int32_t m = 0; m < pairs; ++m) even[m] = a.step(even[m]);
-        AllpassSection& b = pathB[k];
+        AllpassSection& b = mPathB[k];
         for (int32_t m = 0; m < pairs; ++m) odd[m] = b.step(odd[m]);
     }
 
-    double* out = outputBuffer.data();
+    double* out = mOutputBuffer.data();
     for (int32_t m = 0; m < pairs; ++m) out[m] = (odd[m] + even[m]) * 0.5;
     return out;
 }
 
 HalfBandDecimator::SampleOutput HalfBandDecimator::processSample(double x) noexcept {
     SampleOutput result;
-    if (phase) {
-        const double u = pathA[2].step(pathA[1].step(pathA[0].step(x)));
-        const double v = pathB[2].step(pathB[1].step(pathB[0].step(previousInput)));
+    if (mPhase) {
+        const double u = mPathA[2].step(mPathA[1].step(mPathA[0].step(x)));
+        const double v = mPathB[2].step(mPathB[1].step(mPathB[0].step(mPreviousInput)));
         result.y = (u + v) * 0.5;
         result.produced = true;
     }
-    previousInput = x;
-    phase = !phase;
+    mPreviousInput = x;
+    mPhase = !mPhase;
     return result;
+}
+
+HalfBandDecimator::Memory HalfBandDecimator::memory() const noexcept {
+    Memory m;
+    for (int k = 0; k < 3; ++k) {
+        m.pathA[k] = mPathA[k];
+        m.pathB[k] = mPathB[k];
+    }
+    m.blockCarry = mBlockCarry;
+    m.previousInput = mPreviousInput;
+    m.phase = mPhase;
+    return m;
+}
+
+void HalfBandDecimator::setMemory(const Memory& memory) noexcept {
+    for (int k = 0; k < 3; ++k) {
+        mPathA[k] = memory.pathA[k];
+        mPathB[k] = memory.pathB[k];
+    }
+    mBlockCarry = memory.blockCarry;
+    mPreviousInput = memory.previousInput;
+    mPhase = memory.phase;
 }
 
 } // namespace Cqt

@@ -61,11 +61,6 @@ public:
     // touched: a stage configured again carries on where it was.
     void configure(int32_t length, bool coefficientsOnly, double transitionWidth);
 
-    // Set-up. The allpass coefficients for the stage's transitionRadians and
-    // order, ascending, (order - 1) / 2 of them; empty for order < 3. Changes
-    // nothing in the stage.
-    std::vector<double> designCoefficients() const;
-
     // Audio thread, never blocks. Decimates one block; count should be
     // inputLength (even). Only whole pairs are decimated: an odd trailing
     // sample is dropped, and counts beyond inputLength or beyond the work
@@ -94,30 +89,64 @@ public:
     // and their number returned. Runs the pipelined loop of processBlock.
     int32_t processRun(const double* input, int32_t count, double* output) noexcept;
 
-    // Per-sample mode: false when the next sample starts a pair.
-    bool phase = false;
-    // 2 pi x transition width, radians per input sample.
-    double transitionRadians = 0.0;
-    uint64_t order = halfBandOrder;
-    std::vector<double> coefficients;
-    // Path A filters the newer sample of each pair (a1, a3, a5), path B the
-    // older one (a2, a4, a6).
-    AllpassSection pathA[3];
-    AllpassSection pathB[3];
-    // Block mode: the last odd-position sample of the previous block.
-    double blockCarry = 0.0;
-    int32_t outputLength = 0;
-    int32_t inputLength = 0;
-    int32_t phaseLength = 0;
-    // Per-sample mode: the previous input sample.
-    double previousInput = 0.0;
-    // Block-mode work buffers, phaseLength (= outputLength) long; only the
-    // plain form uses the even and odd ones.
-    AlignedArray<double> evenBuffer;
-    AlignedArray<double> oddBuffer;
-    AlignedArray<double> outputBuffer;
+    // Set-up: the coefficients the design gives for a transition of
+    // transitionRadians (2 pi x width) and an order, ascending, (order - 1) / 2
+    // of them; empty for order < 3.
+    static std::vector<double> designCoefficients(double transitionRadians, uint64_t order);
+
+    // Any thread, between calls: the block lengths configure() set (input,
+    // each phase, output), the output of the last processBlock, and whether
+    // the next sample starts a pair in per-sample mode.
+    int32_t inputLength() const noexcept { return mInputLength; }
+    int32_t phaseLength() const noexcept { return mPhaseLength; }
+    int32_t outputLength() const noexcept { return mOutputLength; }
+    // Room in the output buffer: outputLength(), or 0 for a coefficients-only stage.
+    int32_t outputCapacity() const noexcept { return static_cast<int32_t>(mOutputBuffer.size()); }
+    bool midPair() const noexcept { return mPhase; }
+    const std::vector<double>& coefficients() const noexcept { return mCoefficients; }
+    double transitionRadians() const noexcept { return mTransitionRadians; }
+
+    // The stage's memory: what its next outputs depend on besides the
+    // coefficients. For tests that compare two stages and benchmarks that
+    // preset one; setMemory takes the sections whole (coefficients too).
+    struct Memory {
+        AllpassSection pathA[3];
+        AllpassSection pathB[3];
+        double blockCarry = 0.0;
+        double previousInput = 0.0;
+        bool phase = false;
+    };
+    Memory memory() const noexcept;
+    void setMemory(const Memory& memory) noexcept;
+    // For tests: the two split buffers of the plain form (empty for a
+    // coefficients-only stage).
+    const AlignedArray<double>& evenWork() const noexcept { return mEvenBuffer; }
+    const AlignedArray<double>& oddWork() const noexcept { return mOddBuffer; }
 
 private:
+    // Per-sample mode: false when the next sample starts a pair.
+    bool mPhase = false;
+    // 2 pi x transition width, radians per input sample.
+    double mTransitionRadians = 0.0;
+    uint64_t mOrder = halfBandOrder;
+    std::vector<double> mCoefficients;
+    // Path A filters the newer sample of each pair (a1, a3, a5), path B the
+    // older one (a2, a4, a6).
+    AllpassSection mPathA[3];
+    AllpassSection mPathB[3];
+    // Block mode: the last odd-position sample of the previous block.
+    double mBlockCarry = 0.0;
+    int32_t mOutputLength = 0;
+    int32_t mInputLength = 0;
+    int32_t mPhaseLength = 0;
+    // Per-sample mode: the previous input sample.
+    double mPreviousInput = 0.0;
+    // Block-mode work buffers, phaseLength (= outputLength) long; only the
+    // plain form uses the even and odd ones.
+    AlignedArray<double> mEvenBuffer;
+    AlignedArray<double> mOddBuffer;
+    AlignedArray<double> mOutputBuffer;
+
     // Pairs a block of `count` samples decimates within the buffers.
     int32_t blockPairs(int32_t count) const noexcept;
     // The pipelined six-section loop shared by processBlock and processRun.

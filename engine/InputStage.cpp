@@ -33,7 +33,7 @@ void InputStage::initialise(double sampleRate, int32_t L, int32_t octaveRingRequ
         stage->configure(stageBlockLength(gathered, i), false, transitionWidth);
         initialDecimators.push_back(std::move(stage));
     }
-    baseBlockLength = initialDecimators.empty() ? gathered : initialDecimators.back()->outputLength;
+    baseBlockLength = initialDecimators.empty() ? gathered : initialDecimators.back()->outputLength();
 
     blockStageCount = layout.blockStageCount;
     perSampleCount = layout.perSampleCount;
@@ -95,7 +95,7 @@ namespace {
 // every stage configured with buffers; the bound only matters if a failed
 // set-up left a coefficients-only stage where a block stage should be.
 int32_t delivered(const HalfBandDecimator& stage) noexcept {
-    return std::min(stage.outputLength, static_cast<int32_t>(stage.outputBuffer.size()));
+    return std::min(stage.outputLength(), stage.outputCapacity());
 }
 
 } // namespace
@@ -136,7 +136,7 @@ void InputStage::decimateGatheredBlock() noexcept {
         const int32_t s = blockStageCount + l;
         // The samples that complete a pair: every second one, from the first
         // if the stage is waiting for a pair's second sample.
-        const int32_t first = cascade[s].phase ? 0 : 1;
+        const int32_t first = cascade[s].midPair() ? 0 : 1;
         double* produced = runValues[current].data();
         const int32_t made = cascade[s].processRun(values, count, produced);
         const int32_t* from = runOrigins[current].data();

@@ -200,6 +200,11 @@ public:
     // back, for the cents; the estimates need them far less often than the
     // bars need magnitudes.
     static constexpr int kPhasePairRuns = 4;
+    // Whether the octave jobs measure cents and the pitch-class job makes
+    // estimates; any thread may switch it, the jobs read it at their start
+    // (relaxed: a job or two on either side of a switch is no harm). On from
+    // construction; the benchmark compares the two.
+    std::atomic<bool> estimatesEnabled{true};
     // The pitch-class worker's estimators (set up here, reset by OnReset).
     Analysis::MusicalEstimator estimator;
     Analysis::NoteFrame noteFrame;

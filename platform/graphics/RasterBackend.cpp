@@ -46,4 +46,6 @@ IColor RasterBackend::GetPixel(int x, int y) const {
     return IColor(a, unpremultiply((p >> 16) & 0xffu), unpremultiply((p >> 8) & 0xffu), unpremultiply(p & 0xffu));
 }
 
+bool RasterBackend::WritePng(const std::string& path) const { return mImage && WritePng(mImage, path); }
+
 } // namespace iplug::igraphics

@@ -27,6 +27,9 @@ public:
     // over it, so a reader never sees half a file. False on any failure (no
     // image yet, unwritable folder), leaving no temporary file behind.
     bool WritePng(const std::string& path) const;
+    // The same for any Cairo image (another thread may write another image
+    // meanwhile: nothing here is shared).
+    static bool WritePng(cairo_surface_t* image, const std::string& path);
 
 private:
     cairo_surface_t* mImage = nullptr;

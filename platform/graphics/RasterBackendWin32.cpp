@@ -20,17 +20,17 @@ std::wstring Widen(const std::string& utf8) {
 
 } // namespace
 
-bool RasterBackend::WritePng(const std::string& path) const {
-    if (!mImage || path.empty()) return false;
+bool RasterBackend::WritePng(cairo_surface_t* image, const std::string& path) {
+    if (!image || path.empty()) return false;
     const std::wstring target = Widen(path);
     if (target.empty()) return false;
-    cairo_surface_flush(mImage);
+    cairo_surface_flush(image);
     // Cairo opens the file with fopen (ANSI); the temporary name is the
     // target's plus a suffix unique to this process and call.
     static long counter = 0;
     const std::string temp = path + ".tmp" + std::to_string(GetCurrentProcessId()) + "-" +
                              std::to_string(InterlockedIncrement(&counter));
-    const bool written = cairo_surface_write_to_png(mImage, temp.c_str()) == CAIRO_STATUS_SUCCESS;
+    const bool written = cairo_surface_write_to_png(image, temp.c_str()) == CAIRO_STATUS_SUCCESS;
     const std::wstring wideTemp = Widen(temp);
     if (!written || wideTemp.empty() ||
         !MoveFileExW(wideTemp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

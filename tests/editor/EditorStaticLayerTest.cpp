@@ -139,6 +139,32 @@ struct TwoEditors {
             for (IGraphics* g : {full.get(), layered.get()})
                 ::Feed(*g, lit, lo, hi, tuning);
     }
+    // The musical estimates: tuning, chord and key in the footer, a deviation
+    // for the pointer readout.
+    void FeedEstimates(double tuningHz, int root, int tonic)
+    {
+        EstimatePacket p;
+        p.controlTag = estimatesTag;
+        for (double& v : p.values)
+            v = std::nan("");
+        p.values[0] = tuningHz;
+        p.values[1] = 0.9;
+        p.values[2] = root;
+        p.values[3] = 0;
+        p.values[4] = root;
+        p.values[5] = tonic;
+        p.values[6] = 0;
+        p.values[7] = 0.8;
+        p.values[estimateCentsOffset + 12 * 5 + 9] = 7.0;
+        for (IGraphics* g : {full.get(), layered.get()})
+            g->ReceiveControlMsg(estimatesTag, 0, sizeof p, &p);
+    }
+    // The pointer over a bar of the spectrum, which shows its readout.
+    void Hover(float x, float y)
+    {
+        for (IGraphics* g : {full.get(), layered.get()})
+            g->GetControlWithTag(cqtDisplayTag)->OnMouseOver(x, y, IMouseMod{});
+    }
     void SetScale(float scale)
     {
         full->SetScale(scale);
@@ -203,6 +229,18 @@ TEST_P(EditorStaticLayer, MatchesTheFullDrawingFrameAfterFrame)
     ExpectSamePicture(e.Draw(true), 1.5f, "other size, dirty-only frame");
     e.SetScale(scale);
     ExpectSamePicture(e.Draw(true), scale, "size back");
+
+    // The estimates and the pointer readout are moving parts too.
+    const int layers = e.layered->StaticLayerDrawCount();
+    e.FeedEstimates(442.3, 9, 9);
+    e.Feed({2, 5, 9}, -120, 0, 415);
+    ExpectSamePicture(e.Draw(true), scale, "estimates shown");
+    e.FeedEstimates(439.0, 2, 9);
+    e.Hover(400, 300);
+    ExpectSamePicture(e.Draw(true), scale, "estimates changed, pointer readout");
+    e.Hover(600, 200);
+    ExpectSamePicture(e.Draw(true), scale, "pointer moved");
+    EXPECT_EQ(e.layered->StaticLayerDrawCount(), layers) << "no static change";
 
     e.layered->GetCornerResizer()->OnMouseOver(0, 0, IMouseMod{});
     e.full->GetCornerResizer()->OnMouseOver(0, 0, IMouseMod{});

@@ -47,12 +47,12 @@ HalfBandDecimator blockStage(int32_t length) {
 // Everything block processing may change, bit for bit.
 void expectSameState(const HalfBandDecimator& fast, const HalfBandDecimator& plain, int32_t length) {
     for (int k = 0; k < 3; ++k) {
-        EXPECT_TRUE(sameBits(fast.pathA[k].previousInput, plain.pathA[k].previousInput)) << length << " A" << k;
-        EXPECT_TRUE(sameBits(fast.pathA[k].previousOutput, plain.pathA[k].previousOutput)) << length << " A" << k;
-        EXPECT_TRUE(sameBits(fast.pathB[k].previousInput, plain.pathB[k].previousInput)) << length << " B" << k;
-        EXPECT_TRUE(sameBits(fast.pathB[k].previousOutput, plain.pathB[k].previousOutput)) << length << " B" << k;
+        EXPECT_TRUE(sameBits(fast.memory().pathA[k].previousInput, plain.memory().pathA[k].previousInput)) << length << " A" << k;
+        EXPECT_TRUE(sameBits(fast.memory().pathA[k].previousOutput, plain.memory().pathA[k].previousOutput)) << length << " A" << k;
+        EXPECT_TRUE(sameBits(fast.memory().pathB[k].previousInput, plain.memory().pathB[k].previousInput)) << length << " B" << k;
+        EXPECT_TRUE(sameBits(fast.memory().pathB[k].previousOutput, plain.memory().pathB[k].previousOutput)) << length << " B" << k;
     }
-    EXPECT_TRUE(sameBits(fast.blockCarry, plain.blockCarry)) << length;
+    EXPECT_TRUE(sameBits(fast.memory().blockCarry, plain.memory().blockCarry)) << length;
 }
 
 TEST(DecimatorPipeline, BlockModeEqualsThePlainFormBitForBit) {
@@ -89,7 +89,7 @@ TEST(DecimatorPipeline, OutOfContractCountsAgreeWithThePlainForm) {
         for (int b = 0; b < 3; ++b) {
             const double* yf = fast.processBlock(x.data() + 50 * b, c.count);
             const double* yp = plain.processBlockPlain(x.data() + 50 * b, c.count);
-            for (std::size_t m = 0; m < fast.outputBuffer.size(); ++m) ASSERT_TRUE(sameBits(yf[m], yp[m])) << m;
+            for (int32_t m = 0; m < fast.outputCapacity(); ++m) ASSERT_TRUE(sameBits(yf[m], yp[m])) << m;
         }
         expectSameState(fast, plain, c.configured);
     }
@@ -121,8 +121,8 @@ TEST(DecimatorPipeline, RunsEqualSampleBySampleFeeding) {
                 }
                 ASSERT_EQ(static_cast<std::size_t>(made), expected.size()) << "run of " << c;
                 for (int32_t i = 0; i < made; ++i) ASSERT_TRUE(sameBits(got[i], expected[i])) << c << " " << i;
-                ASSERT_EQ(run.phase, single.phase) << c;
-                ASSERT_TRUE(sameBits(run.previousInput, single.previousInput)) << c;
+                ASSERT_EQ(run.midPair(), single.midPair()) << c;
+                ASSERT_TRUE(sameBits(run.memory().previousInput, single.memory().previousInput)) << c;
                 expectSameState(run, single, c);
                 at += static_cast<std::size_t>(c);
             }
@@ -142,7 +142,7 @@ struct PlainCascade {
 
     explicit PlainCascade(const Cqt::InputStage& layout) : blockStages(layout.blockStageCount) {
         for (int32_t s = 0; s < Cqt::cascadeLength; ++s)
-            stages[s].configure(layout.cascade[s].inputLength, s >= blockStages, Cqt::transitionWidth);
+            stages[s].configure(layout.cascade[s].inputLength(), s >= blockStages, Cqt::transitionWidth);
     }
 
     void process(const double* block, int32_t n) {

@@ -95,7 +95,8 @@ Decay silenceAfterTone(bool flushed, int maximumBlocks) {
         stage.process(block.data(), 512);
         bool zero = true;
         for (const Cqt::HalfBandDecimator& d : stage.cascade) {
-            for (const Cqt::AllpassSection* path : {d.pathA, d.pathB}) {
+            const Cqt::HalfBandDecimator::Memory memory = d.memory();
+            for (const Cqt::AllpassSection* path : {memory.pathA, memory.pathB}) {
                 for (int k = 0; k < 3; ++k) {
                     for (const double v : {path[k].previousInput, path[k].previousOutput}) {
                         decay.sawSubnormal = decay.sawSubnormal || subnormal(v);
@@ -103,7 +104,7 @@ Decay silenceAfterTone(bool flushed, int maximumBlocks) {
                     }
                 }
             }
-            zero = zero && d.blockCarry == 0.0;
+            zero = zero && memory.blockCarry == 0.0;
         }
         if (zero) {
             decay.allZero = true;

@@ -41,8 +41,8 @@ struct Reference {
     AllpassSection b[3];
     explicit Reference(const HalfBandDecimator& d) {
         for (int k = 0; k < 3; ++k) {
-            a[k].coefficient = d.pathA[k].coefficient;
-            b[k].coefficient = d.pathB[k].coefficient;
+            a[k].coefficient = d.memory().pathA[k].coefficient;
+            b[k].coefficient = d.memory().pathB[k].coefficient;
         }
     }
     // 0.5 (A(newer) + B(older)).
@@ -63,22 +63,19 @@ TEST(HalfBandDecimator, DesignGivesTheEllipticCoefficients) {
     const HalfBandDecimator d = blockStage(8);
     const double expected[6] = {0.09573313958, 0.3195316087, 0.5567198658,
                                 0.7420532759,  0.8694883657, 0.9599745150};
-    ASSERT_EQ(d.coefficients.size(), 6u);
-    for (int c = 0; c < 6; ++c) EXPECT_NEAR(d.coefficients[c], expected[c], 1e-9) << c;
+    ASSERT_EQ(d.coefficients().size(), 6u);
+    for (int c = 0; c < 6; ++c) EXPECT_NEAR(d.coefficients()[c], expected[c], 1e-9) << c;
     for (int k = 0; k < 3; ++k) {
-        EXPECT_EQ(d.pathA[k].coefficient, d.coefficients[2 * k]) << k;
-        EXPECT_EQ(d.pathB[k].coefficient, d.coefficients[2 * k + 1]) << k;
+        EXPECT_EQ(d.memory().pathA[k].coefficient, d.coefficients()[2 * k]) << k;
+        EXPECT_EQ(d.memory().pathB[k].coefficient, d.coefficients()[2 * k + 1]) << k;
     }
-    EXPECT_EQ(d.transitionRadians, 2 * std::numbers::pi * width);
+    EXPECT_EQ(d.transitionRadians(), 2 * std::numbers::pi * width);
 }
 
 TEST(HalfBandDecimator, DesignSizeFollowsOrder) {
     struct Case { uint64_t order; std::size_t count; };
     for (const Case c : {Case{0, 0}, {1, 0}, {2, 0}, {3, 1}, {5, 2}, {13, 6}, {14, 6}}) {
-        HalfBandDecimator d;
-        d.transitionRadians = 2 * std::numbers::pi * width;
-        d.order = c.order;
-        const std::vector<double> a = d.designCoefficients();
+        const std::vector<double> a = HalfBandDecimator::designCoefficients(2 * std::numbers::pi * width, c.order);
         EXPECT_EQ(a.size(), c.count) << "order " << c.order;
         for (std::size_t i = 0; i < a.size(); ++i) {
             EXPECT_GT(a[i], 0.0);
@@ -95,7 +92,7 @@ TEST(HalfBandDecimator, NonsensicalTransitionWidthStillReturns) {
     for (double t : {std::numeric_limits<double>::quiet_NaN(), 0.6, -1.0, 1e300}) {
         HalfBandDecimator d;
         d.configure(16, false, t);
-        EXPECT_EQ(d.coefficients.size(), 6u) << t;
+        EXPECT_EQ(d.coefficients().size(), 6u) << t;
     }
 }
 
@@ -205,16 +202,16 @@ TEST(HalfBandDecimator, BlockModeEqualsPerSampleModeBitForBit) {
 
 TEST(HalfBandDecimator, BlockOfTwoPairsWithTheCarry) {
     HalfBandDecimator d = blockStage(2);
-    EXPECT_EQ(d.inputLength, 2);
-    EXPECT_EQ(d.phaseLength, 1);
-    EXPECT_EQ(d.outputLength, 1);
+    EXPECT_EQ(d.inputLength(), 2);
+    EXPECT_EQ(d.phaseLength(), 1);
+    EXPECT_EQ(d.outputLength(), 1);
     Reference ref(d);
     const double first[2] = {0.5, -0.25};
     const double second[2] = {0.125, 1.0};
     EXPECT_DOUBLE_EQ(d.processBlock(first, 2)[0], ref.pair(0.0, 0.5));
-    EXPECT_EQ(d.blockCarry, -0.25);
+    EXPECT_EQ(d.memory().blockCarry, -0.25);
     EXPECT_DOUBLE_EQ(d.processBlock(second, 2)[0], ref.pair(-0.25, 0.125));
-    EXPECT_EQ(d.blockCarry, 1.0);
+    EXPECT_EQ(d.memory().blockCarry, 1.0);
 }
 
 TEST(HalfBandDecimator, PerSamplePairsCountFromTheFirstSample) {
@@ -229,7 +226,7 @@ TEST(HalfBandDecimator, PerSamplePairsCountFromTheFirstSample) {
         } else {
             EXPECT_EQ(out.y, 0.0) << n;
         }
-        EXPECT_EQ(d.previousInput, x[n]);
+        EXPECT_EQ(d.memory().previousInput, x[n]);
     }
 }
 
@@ -238,12 +235,12 @@ struct Memory {
     double sections[12];
     bool phase;
     double blockCarry, previousInput;
-    explicit Memory(const HalfBandDecimator& d) : phase(d.phase), blockCarry(d.blockCarry), previousInput(d.previousInput) {
+    explicit Memory(const HalfBandDecimator& d) : phase(d.midPair()), blockCarry(d.memory().blockCarry), previousInput(d.memory().previousInput) {
         for (int k = 0; k < 3; ++k) {
-            sections[4 * k] = d.pathA[k].previousInput;
-            sections[4 * k + 1] = d.pathA[k].previousOutput;
-            sections[4 * k + 2] = d.pathB[k].previousInput;
-            sections[4 * k + 3] = d.pathB[k].previousOutput;
+            sections[4 * k] = d.memory().pathA[k].previousInput;
+            sections[4 * k + 1] = d.memory().pathA[k].previousOutput;
+            sections[4 * k + 2] = d.memory().pathB[k].previousInput;
+            sections[4 * k + 3] = d.memory().pathB[k].previousOutput;
         }
     }
     bool operator==(const Memory& o) const {
@@ -258,29 +255,29 @@ TEST(HalfBandDecimator, ReconfiguringKeepsFilterMemory) {
     d.processBlock(x.data(), 64);
     (void)d.processSample(0.3);  // leaves phase true and a carried sample
     const Memory before(d);
-    ASSERT_TRUE(d.phase);
+    ASSERT_TRUE(d.midPair());
 
     // Coefficients only: lengths kept, work buffers gone, memory untouched,
     // and block mode on the stripped stage computes nothing.
     d.configure(16, true, width);
-    EXPECT_EQ(d.inputLength, 64);
-    EXPECT_EQ(d.phaseLength, 32);
-    EXPECT_EQ(d.outputLength, 32);
-    EXPECT_EQ(d.evenBuffer.size(), 0u);
-    EXPECT_EQ(d.oddBuffer.size(), 0u);
-    EXPECT_EQ(d.outputBuffer.size(), 0u);
-    EXPECT_EQ(d.coefficients.size(), 6u);
+    EXPECT_EQ(d.inputLength(), 64);
+    EXPECT_EQ(d.phaseLength(), 32);
+    EXPECT_EQ(d.outputLength(), 32);
+    EXPECT_EQ(d.evenWork().size(), 0u);
+    EXPECT_EQ(d.oddWork().size(), 0u);
+    EXPECT_EQ(d.outputCapacity(), 0);
+    EXPECT_EQ(d.coefficients().size(), 6u);
     EXPECT_TRUE(Memory(d) == before);
     d.processBlock(x.data(), 64);
     EXPECT_TRUE(Memory(d) == before);
 
     // With buffers: new lengths, zeroed buffers, memory still untouched.
     d.configure(10, false, width);
-    EXPECT_EQ(d.inputLength, 10);
-    EXPECT_EQ(d.phaseLength, 5);
-    EXPECT_EQ(d.outputLength, 5);
-    EXPECT_EQ(d.outputBuffer.size(), 5u);
-    EXPECT_TRUE(std::all_of(d.evenBuffer.begin(), d.evenBuffer.end(), [](double v) { return v == 0.0; }));
+    EXPECT_EQ(d.inputLength(), 10);
+    EXPECT_EQ(d.phaseLength(), 5);
+    EXPECT_EQ(d.outputLength(), 5);
+    EXPECT_EQ(d.outputCapacity(), 5);
+    EXPECT_TRUE(std::all_of(d.evenWork().begin(), d.evenWork().end(), [](double v) { return v == 0.0; }));
     EXPECT_TRUE(Memory(d) == before);
 }
 
@@ -292,14 +289,14 @@ TEST(HalfBandDecimator, OddAndOversizedBlocksStayInBounds) {
     struct Case { int32_t configured, count, processedLikeEven; };
     for (const Case c : {Case{7, 7, 6}, {1, 1, 0}, {8, 100, 8}, {8, -3, 0}, {0, 100, 0}}) {
         HalfBandDecimator odd = blockStage(c.configured);
-        EXPECT_EQ(odd.outputLength, c.configured / 2);
+        EXPECT_EQ(odd.outputLength(), c.configured / 2);
         const double* y = odd.processBlock(x.data(), c.count);
 
         HalfBandDecimator even = blockStage(c.processedLikeEven);
         const double* expected = even.processBlock(x.data(), c.processedLikeEven);
         for (int32_t m = 0; m < c.processedLikeEven / 2; ++m) EXPECT_EQ(y[m], expected[m]) << m;
-        EXPECT_EQ(odd.blockCarry, even.blockCarry) << c.configured << " " << c.count;
-        EXPECT_EQ(odd.outputBuffer.size(), static_cast<std::size_t>(c.configured / 2));
+        EXPECT_EQ(odd.memory().blockCarry, even.memory().blockCarry) << c.configured << " " << c.count;
+        EXPECT_EQ(odd.outputCapacity(), c.configured / 2);
     }
 }
 

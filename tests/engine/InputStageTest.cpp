@@ -115,18 +115,18 @@ TEST(InputStage, InitialiseLaysOutStagesAndRings) {
         EXPECT_EQ(stage->gatherLength, c.G);
         EXPECT_EQ(stage->initialStageCount, c.initialStages);
         ASSERT_EQ(stage->initialDecimators.size(), static_cast<std::size_t>(c.initialStages));
-        for (int32_t i = 0; i < c.initialStages; ++i) EXPECT_EQ(stage->initialDecimators[i]->inputLength, c.G >> i);
+        for (int32_t i = 0; i < c.initialStages; ++i) EXPECT_EQ(stage->initialDecimators[i]->inputLength(), c.G >> i);
         EXPECT_EQ(stage->baseBlockLength, c.base);
         EXPECT_EQ(stage->blockStageCount, c.blockStages);
         EXPECT_EQ(stage->perSampleCount, c.perSample);
         EXPECT_EQ(stage->producedFlags.size(), static_cast<std::size_t>(c.perSample));
         for (int32_t s = 0; s < c.blockStages; ++s) {
-            EXPECT_EQ(stage->cascade[s].inputLength, c.base >> s);
-            EXPECT_EQ(stage->cascade[s].outputBuffer.size(), static_cast<std::size_t>(c.base >> (s + 1)));
+            EXPECT_EQ(stage->cascade[s].inputLength(), c.base >> s);
+            EXPECT_EQ(stage->cascade[s].outputCapacity(), static_cast<std::size_t>(c.base >> (s + 1)));
         }
         for (int32_t s = c.blockStages; s < 8; ++s) {
-            EXPECT_EQ(stage->cascade[s].outputBuffer.size(), 0u);
-            EXPECT_EQ(stage->cascade[s].coefficients.size(), 6u);
+            EXPECT_EQ(stage->cascade[s].outputCapacity(), 0u);
+            EXPECT_EQ(stage->cascade[s].coefficients().size(), 6u);
         }
         EXPECT_EQ(stage->inputBuffer.capacity(), c.inputSlots);
         EXPECT_EQ(stage->blockScratch.size(), static_cast<std::size_t>(c.G));

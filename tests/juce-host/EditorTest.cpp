@@ -337,8 +337,10 @@ TEST_F(Editor, DestroyingOneInstanceLeavesTheOtherEditorsPicture)
     ASSERT_NE(b.editor, nullptr);
     b.window->setTopLeftPosition(20, 620);
     // No audio: the displays get packets of silence, so they redraw at
-    // every frame but settle on one picture.
-    JuceHost::PumpMessages(6000);
+    // every frame but settle on one picture. 12 s: the fault this guards
+    // against (glyphs shared through the X server, freed with the other
+    // editor's connection: 1300 pixels lost) needed more than 6 s to show.
+    JuceHost::PumpMessages(12000);
     juce::Image before;
     CaptureInto(b, "juce-host-second-before.png", before);
 

@@ -265,6 +265,10 @@ TEST(RenderCommand, BadInputFailsWithOneLineAndWritesNothing)
         {"at after the end", {"mono.wav", "--at", "1.5"}, "--at"},
         {"fps zero", {"--frames", "frames", "--fps", "0"}, "--fps"},
         {"fps without frames", {"--fps", "10"}, "--fps"},
+        {"jobs zero", {"--frames", "frames", "--jobs", "0"}, "--jobs"},
+        {"jobs too many", {"--frames", "frames", "--jobs", "65"}, "--jobs"},
+        {"jobs not whole", {"--frames", "frames", "--jobs", "2.5"}, "--jobs"},
+        {"jobs without frames", {"--jobs", "4"}, "--jobs"},
         {"a value missing", {"mono.wav", "--tuning"}, "--tuning"},
         {"unknown option", {"mono.wav", "--colour"}, "--colour"},
         {"two inputs", {"mono.wav", "mono.wav"}, "more than one input"},
@@ -331,6 +335,49 @@ TEST(RenderCommand, SameInputAndOptionsGiveTheSameBytes)
     EXPECT_EQ(t.header[109], "pc_C");
     EXPECT_EQ(t.header[121], "octave_1");
     EXPECT_EQ(t.header[129], "octave_9");
+}
+
+// The frames' files are encoded and written by a pool of threads: the bytes
+// are those of one thread writing them in turn, at a scale where the editor
+// has seams and at one where it has none.
+TEST(RenderFramesConcurrency, FramesAreTheSameBytesWhateverTheNumberOfJobs)
+{
+    const fs::path dir = ScratchFolder();
+    for (const char* scale : {"1", "1.37"}) {
+        SCOPED_TRACE(std::string("--scale ") + scale);
+        for (const char* jobs : {"1", "4"}) {
+            const std::string out = std::string("frames-") + jobs;
+            fs::remove_all(dir / out);
+            const RunResult r =
+                RunRender({"-q", "-o", "p.png", "--scale", scale, "--frames", out, "--fps", "5", "--jobs", jobs}, dir);
+            ASSERT_EQ(r.exitStatus, 0) << r.err;
+        }
+        const auto one = FilesIn(dir / "frames-1");
+        ASSERT_EQ(one.size(), 30u) << "6 s of demo at 5 frames per second";
+        EXPECT_EQ(FilesIn(dir / "frames-4").size(), one.size());
+        for (const std::string& f : one)
+            EXPECT_EQ(Slurp(dir / "frames-1" / f), Slurp(dir / "frames-4" / f)) << f;
+    }
+}
+
+// A frame that cannot be written (its name is taken by a folder) ends the
+// run as any bad output does, whether a worker or the one thread wrote it:
+// exit status 2, one line naming the file, and nothing of the run left.
+TEST(RenderFramesConcurrency, AFrameThatCannotBeWrittenEndsTheRunCleanly)
+{
+    const fs::path dir = ScratchFolder();
+    for (const char* jobs : {"1", "4"}) {
+        SCOPED_TRACE(std::string("--jobs ") + jobs);
+        fs::remove_all(dir / "frames");
+        fs::create_directories(dir / "frames/frame-000025.png");
+        std::ofstream(dir / "frames/frame-000025.png/keep") << "in the way";
+        const auto before = FilesIn(dir);
+        const RunResult r = RunRender({"-o", "p.png", "--frames", "frames", "--fps", "10", "--jobs", jobs}, dir);
+        EXPECT_EQ(r.exitStatus, 2);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE(r.err.find("frame-000025.png"), std::string::npos) << r.err;
+        EXPECT_EQ(FilesIn(dir), before) << "no picture, no frame, no temporary file";
+    }
 }
 
 TEST(RenderCommand, DemoPictureHasTheEditorsSizeAtEveryScale)

@@ -769,7 +769,10 @@ TEST_F(EditorWindow, ExposureIsAnsweredFromTheImage)
     EXPECT_NE(Compare(ReadWindow(display, plug->WindowId()), drawn).differing, 0);
     Turns(3);
     plug->Window()->Sync();
-    const Difference d = Compare(ReadWindow(display, plug->WindowId()), drawn);
+    // The turns may have brought a packet that changed the picture (the
+    // first estimates write "N.C." in the footer): the window is compared
+    // with the picture as it is now.
+    const Difference d = Compare(ReadWindow(display, plug->WindowId()), Raster());
     EXPECT_EQ(d.differing, 0);
 }
 

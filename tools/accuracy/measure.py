@@ -293,7 +293,7 @@ def main():
         if item["kind"] in ("key", "tuning"):
             verdict = key_error((item["tonic"], item["mode"]), parse_key(report["key"]))
             keys.append(dict(kind=item["kind"], mode=item["mode"], arrangement=item["arrangement"],
-                             progression=item["progression"], verdict=verdict, cents=item["cents"],
+                             progression=item["progression"], verdict=verdict, cents=item["cents"], named=report["key"],
                              strength=report["key_strength"]))
     out("")
     out("KEYS of whole pieces (8 bars of 2 s, melody, chords and bass), exact key %")
@@ -315,6 +315,8 @@ def main():
             key_row(f"  {progression}", [k for k in in_tune if k["progression"] == progression])
     detuned = [k for k in keys if k["kind"] == "tuning" and k["cents"] != 0]
     key_row("detuned 5..50 ct", detuned)
+    wrong = collections.Counter(k["named"] for k in keys if k["verdict"] != "exact")
+    out("keys named when wrong: " + ", ".join(f"{name} {n}" for name, n in wrong.most_common(6)))
 
     # Tuning of the detuned pieces.
     out("")

@@ -11,7 +11,7 @@
 
 namespace Render {
 
-FrameSequence::FrameSequence(std::string folder)
+FrameSequence::FrameSequence(std::string folder, int jobs)
     : mFolder(std::move(folder))
 {
     struct stat st {};
@@ -31,10 +31,14 @@ FrameSequence::FrameSequence(std::string folder)
             rmdir(mFolder.c_str());
         throw;
     }
+    if (jobs > 1)
+        mPool = std::make_unique<PngWriterPool>(jobs);
 }
 
 FrameSequence::~FrameSequence()
 {
+    // The workers end first: none may still create a frame being removed.
+    mPool.reset();
     if (mCommitted)
         return;
     for (int n = 1; n <= mCount; ++n)
@@ -53,9 +57,18 @@ std::string FrameSequence::FramePath(int number) const
 void FrameSequence::Write(const iplug::igraphics::RasterBackend& image)
 {
     const std::string path = FramePath(mCount + 1);
-    if (!image.WritePng(path))
+    if (mPool) {
+        mPool->Submit(image, path);
+    } else if (!image.WritePng(path)) {
         throw RenderError("cannot write " + path);
+    }
     ++mCount;
+}
+
+void FrameSequence::Finish()
+{
+    if (mPool)
+        mPool->Finish();
 }
 
 void FrameSequence::Commit() noexcept

@@ -5,9 +5,17 @@
 // frames of this run are removed again on destruction (and the folder too,
 // when this run created it); Commit also removes frames a longer earlier run
 // left after this run's last, so the folder holds exactly one sequence.
+//
+// With more than one job the frames are encoded and written by a pool of
+// that many worker threads (PngWriterPool), in the background of the run;
+// the files are the same to the byte as with one job, which writes each
+// frame at once on the calling thread.
 
 #include "platform/graphics/RasterBackend.h"
 
+#include "tools/render/PngWriterPool.h"
+
+#include <memory>
 #include <string>
 
 namespace Render {
@@ -15,14 +23,17 @@ namespace Render {
 class FrameSequence {
 public:
     // Creates the folder if it does not exist (its parent must) and checks
-    // that it takes files; throws RenderError.
-    explicit FrameSequence(std::string folder);
+    // that it takes files; throws RenderError. jobs >= 1.
+    explicit FrameSequence(std::string folder, int jobs = 1);
     ~FrameSequence();
     FrameSequence(const FrameSequence&) = delete;
     FrameSequence& operator=(const FrameSequence&) = delete;
 
-    // Writes the next frame; throws RenderError.
+    // Writes the next frame, or hands it over to be written; throws
+    // RenderError (also for an earlier frame handed over).
     void Write(const iplug::igraphics::RasterBackend& image);
+    // Waits until every frame is written; throws RenderError. Before Commit.
+    void Finish();
     int Count() const { return mCount; }
     const std::string& Folder() const { return mFolder; }
     void Commit() noexcept;
@@ -34,6 +45,7 @@ private:
     bool mCreatedFolder = false;
     bool mCommitted = false;
     int mCount = 0;
+    std::unique_ptr<PngWriterPool> mPool;  // null with one job
 };
 
 } // namespace Render

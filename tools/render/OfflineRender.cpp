@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace Render {
@@ -155,6 +156,15 @@ private:
     int64_t mProcessed = 0;
 };
 
+// Threads for the frames' files: as asked, or one per core.
+int FrameJobs(const RenderOptions& options)
+{
+    if (options.jobs > 0)
+        return options.jobs;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp<unsigned>(cores, 1, kMaxJobs));
+}
+
 } // namespace
 
 void RunRender(const RenderOptions& options)
@@ -196,7 +206,7 @@ void RunRender(const RenderOptions& options)
         table.emplace(options.csv);
     std::optional<FrameSequence> frames;
     if (!options.framesDir.empty())
-        frames.emplace(options.framesDir);
+        frames.emplace(options.framesDir, FrameJobs(options));
     std::optional<PendingFile> labFile;
     if (!options.lab.empty())
         labFile.emplace(options.lab);
@@ -306,7 +316,10 @@ void RunRender(const RenderOptions& options)
 
     musical.Finish(static_cast<double>(endFrames) / rate);
 
-    // ---- publish
+    // ---- publish: the frames' files are all written first, so that a
+    // failed one leaves nothing published.
+    if (frames)
+        frames->Finish();
     if (table)
         table->Finish();
     if (labFile)

@@ -75,6 +75,7 @@ RenderOptions ParseOptions(int argc, const char* const* argv)
     RenderOptions options;
     bool haveInput = false;
     bool fpsGiven = false;
+    bool jobsGiven = false;
     bool helpAsked = false;
     bool versionAsked = false;
     bool optionsEnded = false;
@@ -166,6 +167,9 @@ RenderOptions ParseOptions(int argc, const char* const* argv)
         } else if (name == "--fps") {
             options.fps = IntegerIn(name, value(), 1, 240);
             fpsGiven = true;
+        } else if (name == "--jobs") {
+            options.jobs = IntegerIn(name, value(), 1, kMaxJobs);
+            jobsGiven = true;
         } else {
             throw RenderError("unknown option " + Quoted(arg) + " (see --help)");
         }
@@ -177,6 +181,8 @@ RenderOptions ParseOptions(int argc, const char* const* argv)
         options.action = RenderOptions::Action::Version;
     else if (fpsGiven && options.framesDir.empty())
         throw RenderError("--fps needs --frames DIR");
+    else if (jobsGiven && options.framesDir.empty())
+        throw RenderError("--jobs needs --frames DIR");
     return options;
 }
 
@@ -219,6 +225,9 @@ ring for 3 seconds.
                       frame n showing time (n - 1) / fps; join them with, for
                       example, ffmpeg -framerate 30 -i DIR/frame-%06d.png
       --fps N         frames per second for --frames, 1 to 240 (default 30)
+      --jobs N        threads that encode and write the frames' PNG files,
+                      1 to 64 (default: one per core); the files are the
+                      same whatever the number
   -q, --quiet         no progress bar, no summary
   -h, --help          this text
       --version       the version

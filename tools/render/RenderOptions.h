@@ -7,6 +7,9 @@
 
 namespace Render {
 
+// Threads that write video frames, at most.
+inline constexpr int kMaxJobs = 64;
+
 struct RenderOptions {
     enum class Action { Render, Help, Version };
     Action action = Action::Render;
@@ -25,6 +28,7 @@ struct RenderOptions {
     int block = 512;                      // 1 .. 65536 frames
     std::optional<double> at;             // seconds; empty: the end of the input
     int fps = 30;                         // 1 .. 240, with framesDir only
+    int jobs = 0;                         // 1 .. kMaxJobs, with framesDir only; 0: one per core
     bool quiet = false;
 };
 
