@@ -9,7 +9,7 @@
 // chords of the same notes (C sus4 and F sus2, the rotations of an
 // augmented or diminished 7th chord): the one rooted on the bass wins. A bass
 // that is a chord tone other than the root makes an inversion (C/E). Below a
-// score of 0.85 (a single note, a fifth, a cluster, noise) there is no
+// score of 0.8 (a single note, a fifth, a cluster, noise) there is no
 // chord.
 //
 // update() follows the frames with a little hysteresis: a different result
@@ -25,8 +25,8 @@ namespace Analysis {
 
 class ChordEstimator {
 public:
-    static constexpr double minimumScore = 0.85;
-    static constexpr double clearScore = 0.95;
+    static constexpr double minimumScore = 0.8;
+    static constexpr double clearScore = 0.9;
     // Loudest magnitude below which nothing counts as sounding (a sine of
     // amplitude 1 gives 4.23; this is about -92 dB).
     static constexpr double silenceLevel = 1e-4;

@@ -115,13 +115,15 @@ void NoteSpectrum::chroma(double (&out)[pitchClassCount]) const noexcept {
     for (double& c : out) c = 0.0;
     constexpr int lowest = 12;   // C2
     constexpr int highest = 96;  // up to B8
-    // The octaves below C5 weigh half as much per octave down: their frames
-    // are twice as long each (0.37 s for C4..B4), so they still hold the
-    // last chord well after the higher octaves hold the new one.
+    // The octaves below C5 weigh 1/sqrt(2) as much per octave down: their
+    // frames are twice as long each (0.37 s for C4..B4), so they still hold
+    // the last chord well after the higher octaves hold the new one; more
+    // would lose a low chord's own notes (its seventh) to the partials of
+    // the others.
     for (int n = lowest; n < highest; ++n)
         if (residual[n] > 0.0) {
             const int below = 4 - n / binsPerOctave;  // octaves below C5 (note 48)
-            const double weight = below > 0 ? std::ldexp(1.0, -below) : 1.0;
+            const double weight = below > 0 ? std::exp2(-0.5 * below) : 1.0;
             out[n % pitchClassCount] += weight * std::sqrt(residual[n]);
         }
 }

@@ -36,7 +36,7 @@ public:
     // Sum of the residuals of each pitch class over the notes C2..B8,
     // compressed by a square root so that one loud note does not outweigh
     // the others of a chord, and weighted towards the octaves whose frames
-    // are short (half per octave below C5).
+    // are short (1/sqrt(2) per octave below C5).
     void chroma(double (&out)[pitchClassCount]) const noexcept;
 };
 

@@ -45,7 +45,7 @@ std::unique_ptr<Cqt::ConstantQTransform> runningEngine(double rate, int32_t bloc
 void octaveCompute(benchmark::State& state, int32_t octave) {
     Cqt::ScopedDenormalFlush flush;
     auto engine = runningEngine(48000.0, 512);
-    Cqt::OctaveTransform& unit = engine->octaves[octave];
+    Cqt::OctaveTransform& unit = engine->octaves()[octave];
     for (auto _ : state) {
         unit.compute(Cqt::ScheduleElement{0, octave, 0});
         benchmark::DoNotOptimize(unit.results().data());

@@ -132,7 +132,7 @@ void audioSilenceAfterTone(benchmark::State& state, bool flushed) {
     stopWorkers(*s);
     StereoSource source(rate, blockLength);
     for (int i = 0; i < static_cast<int>(3 * rate / blockLength); ++i) source.process(*s);
-    Cqt::InputStage& stage = s->engine.inputStage;
+    Cqt::InputStage& stage = s->engine.inputStage();
     Cqt::AllpassSection decayed[Cqt::cascadeLength][6];
     for (int32_t c = 0; c < Cqt::cascadeLength; ++c) {
         for (int k = 0; k < 3; ++k) {

@@ -27,7 +27,7 @@
 //    unit's compute() runs;
 //  - processBlock() (kernel rebuild, then decimation): audio thread, never
 //    blocks, never allocates after construction;
-//  - octaves[o].compute(): octave worker o, at any time, never blocks;
+//  - octaves()[o].compute(): octave worker o, at any time, never blocks;
 //  - setTuning(): any thread; the new bin frequencies and kernels are made by
 //    the audio thread at its next block, so they are never rewritten while a
 //    rebuild reads them.
@@ -43,6 +43,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <span>
 
 namespace Cqt {
 
@@ -97,40 +98,73 @@ public:
     // Any thread: kernel rebuilds since construction.
     uint64_t kernelRebuildCount() const noexcept { return rebuildCount.load(std::memory_order_relaxed); }
 
-    double tuning = defaultTuning;
+    // Set-up or the audio thread, while no rebuild runs: the tuning in
+    // force, the rates and hops of the octaves, where each is analysed from.
+    double tuning() const noexcept { return mTuning; }
+    std::span<const double, octaveCount> hopPeriodsMs() const noexcept { return mHopPeriodsMs; }
+    std::span<const int32_t, octaveCount> hopSizes() const noexcept { return mHopSizes; }
+    double baseRate() const noexcept { return mBaseRate; }
+    int32_t octaveShift() const noexcept { return mOctaveShift; }
+    std::span<const double, octaveCount> octaveRates() const noexcept { return mOctaveRates; }
+    std::span<const double[binsPerOctave], octaveCount> binFrequencies() const noexcept { return mBinFrequencies; }
+    // Any thread: whether the next block rebuilds the kernels.
+    bool kernelsDirty() const noexcept { return mKernelsDirty.load(); }
+
+    // The nine octave units: octave worker o runs octaves()[o].compute().
+    std::span<OctaveTransform, octaveCount> octaves() noexcept { return mOctaves; }
+    std::span<const OctaveTransform, octaveCount> octaves() const noexcept { return mOctaves; }
+
+    // Set-up: the tuning in force at once, for the next computeBinFrequencies()
+    // (setTuning() is the audio-safe request). The hop of octave o, which the
+    // owner's reset refills before each initialise().
+    void setTuningNow(double hz) noexcept { mTuning = hz; }
+    void setHopSize(int32_t octave, int32_t hop) noexcept { mHopSizes[octave] = hop; }
+
+    // For tests and benchmarks: the input stage, the last kernel design (the
+    // window, the temporal and spectral kernels and their bin lists), and a
+    // rebuild asked for as a tuning change would.
+    InputStage& inputStage() noexcept { return mInputStage; }
+    const InputStage& inputStage() const noexcept { return mInputStage; }
+    const AlignedArray<double>& window() const noexcept { return mWindow; }
+    const std::array<AlignedArray<Complex>, binsPerOctave>& temporalKernels() const noexcept { return mTemporalKernels; }
+    const SpectralKernels& spectralKernels() const noexcept { return mSpectralKernels; }
+    const KernelBins& kernelBins() const noexcept { return mKernelBins; }
+    void markKernelsDirty() noexcept { mKernelsDirty.exchange(true); }
+
+private:
+    double mTuning = defaultTuning;
     // Time between two analyses of octave o, ms.
-    double hopPeriodsMs[octaveCount] = {};
+    double mHopPeriodsMs[octaveCount] = {};
     // Hop of octave o at its own rate; the hop rule's values from the start,
     // refilled by the owner's reset before each initialise().
-    int32_t hopSizes[octaveCount] = {};
+    int32_t mHopSizes[octaveCount] = {};
     // True rate of ring 0 (the host rate after the initial stages); 0 until
     // the first initialise().
-    double baseRate = 0.0;
+    double mBaseRate = 0.0;
     // Octave o is analysed from ring o - octaveShift (see OctaveLayout.h).
-    int32_t octaveShift = 0;
+    int32_t mOctaveShift = 0;
     // Rate octave o is analysed at: baseRate / 2^(o - octaveShift) (for an
     // octave not analysed, the rate it would need).
-    double octaveRates[octaveCount] = {};
-    OctaveTransform octaves[octaveCount];
-    InputStage inputStage;
+    double mOctaveRates[octaveCount] = {};
+    OctaveTransform mOctaves[octaveCount];
+    InputStage mInputStage;
 
     // Kernel design (audio thread, inside recalculateKernels()).
-    Fft kernelFft{FftKind::Complex};
-    AlignedArray<Complex> kernelSpectrum;  // 512 values
-    SpectralKernels spectralKernels;       // 12 x 256 values
-    KernelBins kernelBins;                 // 12 lists, 256 reserved each
-    std::array<AlignedArray<Complex>, binsPerOctave> temporalKernels;  // 12 x 512 values
-    AlignedArray<double> window;           // 512 values
+    Fft mKernelFft{FftKind::Complex};
+    AlignedArray<Complex> mKernelSpectrum;  // 512 values
+    SpectralKernels mSpectralKernels;       // 12 x 256 values
+    KernelBins mKernelBins;                 // 12 lists, 256 reserved each
+    std::array<AlignedArray<Complex>, binsPerOctave> mTemporalKernels;  // 12 x 512 values
+    AlignedArray<double> mWindow;           // 512 values
 
     // Raised (by exchange with true) whenever the kernels must be rebuilt
     // before the next block; taken by exchange with false on the audio thread.
-    std::atomic<bool> kernelsDirty{true};
-    double binFrequencies[octaveCount][binsPerOctave] = {};
+    std::atomic<bool> mKernelsDirty{true};
+    double mBinFrequencies[octaveCount][binsPerOctave] = {};
     // Bins whose kernel of the last rebuild lies below Nyquist (all octaves
     // alike); written by the audio thread's rebuild.
     bool kernelFits[binsPerOctave] = {};
 
-private:
     void designKernels() noexcept;
 
     // The latest setTuning() value, whether the audio thread still has to

@@ -311,7 +311,7 @@ void Spectrine::ProcessOctave(Cqt::ScheduleElement element) noexcept
     const int o = element.octave;
     if (o < 0 || o >= kOctaves)
         return;
-    Cqt::OctaveTransform& unit = engine.octaves[o];
+    Cqt::OctaveTransform& unit = engine.octaves()[o];
 
     // Every kPhasePairRuns-th run first analyses the frame phaseLag samples
     // further back; the frame of this run then comes last, so the results
@@ -355,8 +355,8 @@ void Spectrine::ProcessOctave(Cqt::ScheduleElement element) noexcept
 
 void Spectrine::MeasureCents(int o, const double (&older)[kBins][2]) noexcept
 {
-    const Cqt::OctaveTransform& unit = engine.octaves[o];
-    const double rate = engine.octaveRates[o];
+    const Cqt::OctaveTransform& unit = engine.octaves()[o];
+    const double rate = engine.octaveRates()[o];
     const double tuningHz = Tuning();
     double newer[kBins][2];
     double nominal[kBins];
@@ -391,7 +391,7 @@ void Spectrine::ComputeEstimates() noexcept
             noteFrame.magnitudes[n] = binMagnitudes[o][k].load(std::memory_order_relaxed);
             noteFrame.cents[n] = binCents[o][k].load(std::memory_order_relaxed);
         }
-    const double rate = engine.octaveRates[0];
+    const double rate = engine.octaveRates()[0];
     for (int k = 0; k < kBins; ++k)
         noteFrame.nominalCycles[k] = rate > 0.0 ? Cqt::binFrequency(Tuning(), 0, k) / rate : 0.0;
     const Analysis::Estimates& e = estimator.update(noteFrame, Tuning());
@@ -472,10 +472,10 @@ void Spectrine::OnReset()
     inputCopy.clear();
     workersPrepared = false;
     for (int o = 0; o < kOctaves; ++o)
-        engine.hopSizes[o] = Cqt::hopSize(o);
+        engine.setHopSize(o, Cqt::hopSize(o));
     // The tuning in force; a change still on its way is applied by the next
     // block, which rebuilds the kernels anyway.
-    engine.tuning = Tuning();
+    engine.setTuningNow(Tuning());
     engine.computeBinFrequencies();
     // Also raises kernelsDirty: the first block rebuilds for the new rate.
     engine.initialise(sampleRate, blockSize);
@@ -497,7 +497,7 @@ void Spectrine::OnReset()
 
     // Thread creation publishes the intervals to the new threads.
     for (int o = 0; o < kOctaves; ++o)
-        octaveWorkers[static_cast<size_t>(o)]->interval = IntervalFor(engine.hopPeriodsMs[o]);
+        octaveWorkers[static_cast<size_t>(o)]->interval = IntervalFor(engine.hopPeriodsMs()[o]);
     pitchClassWorker->interval = kFeatureIntervalMs;
     octaveMeanWorker->interval = kFeatureIntervalMs;
 

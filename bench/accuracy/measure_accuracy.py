@@ -175,8 +175,10 @@ def main():
     for bend in (-45, -30, -15, 10, 25, 40):
         _, tunings = keys(build, work, bend, instruments=("piano",))
         errors += tunings
+        print(f"tuning, piano detuned by {bend:+d} ct: |error| <= 3 ct in {sum(abs(e) <= 3 for e in tunings)}"
+              f"/{len(tunings)}, median error {sorted(tunings)[len(tunings)//2]:+.2f} ct")
     within = sum(abs(e) <= 3 for e in errors)
-    print(f"tuning, 72 pieces detuned by -45..+40 cents: |error| <= 3 ct in {within}/{len(errors)}, "
+    print(f"tuning, {len(errors)} pieces detuned by -45..+40 cents: |error| <= 3 ct in {within}/{len(errors)}, "
           f"median |error| {sorted(abs(e) for e in errors)[len(errors)//2]:.2f} ct, largest {max(abs(e) for e in errors):.2f} ct")
 
 

@@ -163,13 +163,10 @@ void IPlugBase::BeginInformHostOfParamChangeFromUI(int paramIdx)
 
 void IPlugBase::SendParameterValueFromUI(int paramIdx, double normalizedValue)
 {
-    IParam* param = GetParam(paramIdx);
-    if (param == nullptr)
-        return;
-    param->SetNormalized(normalizedValue);
-    if (paramIdx < mNParams)
-        OnParamChange(paramIdx);
-    mHostCalls.Edit(paramIdx, HostCallQueue::EditStep::Perform, param->GetNormalized());
+    // Set as a host would set it, then told to the host.
+    SetParameterFromHost(paramIdx, normalizedValue);
+    if (const IParam* param = GetParam(paramIdx))
+        mHostCalls.Edit(paramIdx, HostCallQueue::EditStep::Perform, param->GetNormalized());
 }
 
 void IPlugBase::EndInformHostOfParamChangeFromUI(int paramIdx)

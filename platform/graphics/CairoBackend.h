@@ -11,14 +11,16 @@
 // primitive is an opaque fill of every pixel (a panel background): the
 // picture is the same to the last bit, one pass over the image less.
 //
-// Static layer: an image of the frame's size beside the output surface (an
-// image surface, or one like the output for other surfaces). A frame over
-// the layer first copies back the layer's pixels under everything the last
-// such frame drew (every primitive's extent in whole pixels, with a margin
-// for antialiasing), or the whole layer when the output does not hold such a
-// frame yet, then draws its primitives unclipped; LastChanges lists the
-// pixels it may have changed. The output must not be drawn by anyone else
-// between frames over the layer.
+// Static layer: an image of the frame's size beside the output surface,
+// drawn whole and unclipped. A frame over the layer first copies back the
+// layer's pixels under everything the last such frame drew (every
+// primitive's extent in whole pixels, with a margin for antialiasing) and
+// under what changed in the layer, or the whole layer when the output does
+// not show it yet, then draws its primitives unclipped; LastChanges lists
+// the pixels it may have changed, which a window puts on the screen. A
+// redraw region (BeginRedraw) is drawn unclipped into a small image of its
+// own, placed by whole pixels, and copied in. The output must not be drawn
+// by anyone else between frames over the layer.
 
 #include "platform/graphics/IDrawBackend.h"
 #include "platform/graphics/PixelRect.h"

@@ -27,11 +27,19 @@
 // (its rectangle meets that control's): it is drawn whole, with the moving
 // parts, in its place in the order. The layer is drawn again when the scale
 // changes, a control is attached, hidden, shown or moved, a split control
-// calls SetStaticDirty, or a control in the layer is marked dirty. A frame
+// calls SetStaticDirty, or a control in the layer is marked dirty (then the
+// back end learns that only that control's rectangle changed, and a
+// Draw(true) with no moving part dirty nor near it shows just that). A frame
 // over the layer draws every moving part in full, never clipped, both for
 // Draw(false) and for Draw(true); Draw(true) still draws nothing at all when
-// nothing is dirty. The composited picture is the full drawing's wherever
-// no static part drawn later in the order lies over a moving part.
+// nothing is dirty. Pixels that a control drawn every frame shares with a
+// static part drawn after it (where their edges meet inside a pixel, at a
+// fractional scale) are redrawn in full, in order, every frame. The
+// composited picture is the full drawing's, but where a control draws
+// beyond its rectangle over another's moving part, and for a level of
+// antialiasing at those shared pixels. Each back end keeps its own layer;
+// a context drawing through several redraws a layer that shows an older
+// state.
 //
 // User-interface thread only; nothing here blocks.
 

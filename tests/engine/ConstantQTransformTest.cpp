@@ -43,29 +43,29 @@ KernelSnapshot installed(const Cqt::OctaveTransform& unit) {
 
 TEST(ConstantQTransform, ConstructionState) {
     auto engine = std::make_unique<Cqt::ConstantQTransform>();
-    EXPECT_EQ(engine->tuning, 440.0);
-    EXPECT_TRUE(engine->kernelsDirty.load());
+    EXPECT_EQ(engine->tuning(), 440.0);
+    EXPECT_TRUE(engine->kernelsDirty());
     const int32_t hops[9] = {512, 256, 128, 64, 32, 16, 8, 4, 2};
     for (int o = 0; o < 9; ++o) {
-        EXPECT_EQ(engine->hopSizes[o], hops[o]);
-        EXPECT_EQ(engine->octaves[o].source(), &engine->inputStage.octaveBuffers[o]);
-        for (int b = 0; b < 12; ++b) EXPECT_EQ(engine->binFrequencies[o][b], 0.0);
+        EXPECT_EQ(engine->hopSizes()[o], hops[o]);
+        EXPECT_EQ(engine->octaves()[o].source(), &engine->inputStage().octaveBuffers[o]);
+        for (int b = 0; b < 12; ++b) EXPECT_EQ(engine->binFrequencies()[o][b], 0.0);
     }
 }
 
 TEST(ConstantQTransform, BinFrequencies) {
     auto engine = std::make_unique<Cqt::ConstantQTransform>();
     engine->computeBinFrequencies();
-    EXPECT_NEAR(engine->binFrequencies[0][0], 8372.018, 5e-4);   // C9
-    EXPECT_NEAR(engine->binFrequencies[0][11], 15804.266, 5e-4); // B9
-    EXPECT_NEAR(engine->binFrequencies[8][0], 32.703, 5e-4);     // C1
-    EXPECT_NEAR(engine->binFrequencies[8][11], 61.735, 5e-4);    // B1
+    EXPECT_NEAR(engine->binFrequencies()[0][0], 8372.018, 5e-4);   // C9
+    EXPECT_NEAR(engine->binFrequencies()[0][11], 15804.266, 5e-4); // B9
+    EXPECT_NEAR(engine->binFrequencies()[8][0], 32.703, 5e-4);     // C1
+    EXPECT_NEAR(engine->binFrequencies()[8][11], 61.735, 5e-4);    // B1
     for (const double tuning : {415.0, 440.0, 465.0}) {
-        engine->tuning = tuning;
+        engine->setTuningNow(tuning);
         engine->computeBinFrequencies();
-        EXPECT_NEAR(engine->binFrequencies[5][9], tuning, 1e-12 * tuning);
+        EXPECT_NEAR(engine->binFrequencies()[5][9], tuning, 1e-12 * tuning);
         for (int o = 0; o < 9; ++o)
-            for (int b = 0; b < 12; ++b) EXPECT_EQ(engine->binFrequencies[o][b], Cqt::binFrequency(tuning, o, b));
+            for (int b = 0; b < 12; ++b) EXPECT_EQ(engine->binFrequencies()[o][b], Cqt::binFrequency(tuning, o, b));
     }
 }
 
@@ -74,11 +74,11 @@ TEST(ConstantQTransform, RatesAndHopPeriods) {
     for (const Case c : {Case{44100, 44100}, {48000, 48000}, {96000, 48000}, {176400, 44100}}) {
         auto engine = std::make_unique<Cqt::ConstantQTransform>();
         engine->initialise(c.sampleRate, 512);
-        EXPECT_EQ(engine->baseRate, c.baseRate);
+        EXPECT_EQ(engine->baseRate(), c.baseRate);
         for (int o = 0; o < 9; ++o) {
-            EXPECT_EQ(engine->octaveRates[o], c.baseRate / (1 << o));
+            EXPECT_EQ(engine->octaveRates()[o], c.baseRate / (1 << o));
             // 11.609977 ms at 44100 Hz, 10.666667 ms at 48000 Hz, for every octave.
-            EXPECT_NEAR(engine->hopPeriodsMs[o], 512 / c.baseRate * 1000, 1e-12) << c.sampleRate << " Hz, octave " << o;
+            EXPECT_NEAR(engine->hopPeriodsMs()[o], 512 / c.baseRate * 1000, 1e-12) << c.sampleRate << " Hz, octave " << o;
         }
     }
 }
@@ -93,16 +93,16 @@ TEST(ConstantQTransform, BeforeInitialiseBlocksChangeNothingAndResultsAreZero) {
         engine->processBlock(block.data(), static_cast<int32_t>(block.size()));
     }
     for (int o = 0; o < 9; ++o) {
-        const auto& ring = engine->inputStage.octaveBuffers[o];
+        const auto& ring = engine->inputStage().octaveBuffers[o];
         EXPECT_EQ(ring.writeIndex(), 0u);
         std::vector<double> all(ring.capacity());
         ring.read(all.data(), static_cast<int32_t>(ring.capacity() - 1), static_cast<int32_t>(ring.capacity()));
         for (const double x : all) EXPECT_EQ(x, 0.0);
-        engine->octaves[o].compute({0, o, 0});
-        for (const auto& r : engine->octaves[o].results()) EXPECT_EQ(magnitude(r), 0.0);
+        engine->octaves()[o].compute({0, o, 0});
+        for (const auto& r : engine->octaves()[o].results()) EXPECT_EQ(magnitude(r), 0.0);
     }
     // The rebuild without a rate leaves finite zero kernels, not NaNs.
-    for (const auto& k : engine->spectralKernels)
+    for (const auto& k : engine->spectralKernels())
         for (const auto& v : k) EXPECT_TRUE(v.re == 0.0 && v.im == 0.0);
 }
 
@@ -113,27 +113,27 @@ TEST(ConstantQTransform, BeforeInitialiseBlocksChangeNothingAndResultsAreZero) {
 // setTuning() from anywhere.
 TEST(ConstantQTransform, TwoTuningChangesCauseOneRebuildWithTheSecondValue) {
     const auto reference = makeEngine(48000, 452.0);
-    const KernelSnapshot expected = snapshot(reference->spectralKernels, reference->kernelBins);
+    const KernelSnapshot expected = snapshot(reference->spectralKernels(), reference->kernelBins());
     for (const bool viaSetTuning : {false, true}) {
         SCOPED_TRACE(viaSetTuning ? "setTuning" : "direct");
         auto engine = makeEngine(48000, 440.0);
-        ASSERT_FALSE(engine->kernelsDirty.load());
+        ASSERT_FALSE(engine->kernelsDirty());
         for (const double tuning : {430.0, 452.0}) {
             if (viaSetTuning) {
                 engine->setTuning(tuning);
             } else {
-                engine->tuning = tuning;
+                engine->setTuningNow(tuning);
                 engine->computeBinFrequencies();
-                engine->kernelsDirty.exchange(true);
+                engine->markKernelsDirty();
             }
         }
         std::vector<double> block(512, 0.0);
         EXPECT_TRUE(engine->processBlock(block.data(), 512));
         EXPECT_FALSE(engine->processBlock(block.data(), 512));
-        EXPECT_EQ(engine->tuning, 452.0);
-        EXPECT_EQ(engine->binFrequencies[5][9], Cqt::binFrequency(452.0, 5, 9));
-        EXPECT_EQ(snapshot(engine->spectralKernels, engine->kernelBins), expected);
-        for (const auto& unit : engine->octaves) EXPECT_EQ(installed(unit), expected);
+        EXPECT_EQ(engine->tuning(), 452.0);
+        EXPECT_EQ(engine->binFrequencies()[5][9], Cqt::binFrequency(452.0, 5, 9));
+        EXPECT_EQ(snapshot(engine->spectralKernels(), engine->kernelBins()), expected);
+        for (const auto& unit : engine->octaves()) EXPECT_EQ(installed(unit), expected);
     }
 }
 
@@ -155,14 +155,14 @@ TEST(ConstantQTransform, ATuningRequestEqualToTheOneInForceRebuildsNothing) {
     EXPECT_EQ(rebuildsAfter({440.0}), 1u);  // the rate's rebuild only
     EXPECT_EQ(rebuildsAfter({440.0}), 0u);
     EXPECT_EQ(rebuildsAfter({441.0, 441.0}), 1u);
-    EXPECT_EQ(engine->tuning, 441.0);
+    EXPECT_EQ(engine->tuning(), 441.0);
     // Away and back before a block: one rebuild, with the value in force.
     engine->setTuning(445.0);
     engine->setTuning(441.0);
     EXPECT_TRUE(engine->processBlock(block.data(), 512));
     EXPECT_EQ(rebuildsAfter({441.0}), 0u);
-    EXPECT_EQ(engine->tuning, 441.0);
-    EXPECT_EQ(engine->binFrequencies[5][9], Cqt::binFrequency(441.0, 5, 9));
+    EXPECT_EQ(engine->tuning(), 441.0);
+    EXPECT_EQ(engine->binFrequencies()[5][9], Cqt::binFrequency(441.0, 5, 9));
 }
 
 // Requests from another thread while blocks rebuild: whatever the
@@ -182,8 +182,8 @@ TEST(ConstantQTransform, TheLastTuningRequestedFromAnotherThreadWins) {
         while (!done.load()) engine->processBlock(block.data(), 64);
         requester.join();
         for (int i = 0; i < 3; ++i) engine->processBlock(block.data(), 64);
-        EXPECT_EQ(engine->tuning, last) << "round " << round;
-        EXPECT_EQ(engine->binFrequencies[5][9], Cqt::binFrequency(last, 5, 9));
+        EXPECT_EQ(engine->tuning(), last) << "round " << round;
+        EXPECT_EQ(engine->binFrequencies()[5][9], Cqt::binFrequency(last, 5, 9));
     }
 }
 
@@ -192,17 +192,17 @@ TEST(ConstantQTransform, SetTuningIgnoresValuesThatAreNoPitch) {
     for (const double bad : {0.0, -440.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
         engine->setTuning(bad);
     EXPECT_FALSE(engine->processBlock(nullptr, 0));
-    EXPECT_EQ(engine->tuning, 440.0);
+    EXPECT_EQ(engine->tuning(), 440.0);
 }
 
 TEST(ConstantQTransform, InitialiseAtANewRateRebuildsAtTheNextBlock) {
     auto engine = makeEngine(44100, 440.0);
     engine->initialise(96000, 512);
-    EXPECT_TRUE(engine->kernelsDirty.load());
+    EXPECT_TRUE(engine->kernelsDirty());
     std::vector<double> block(512, 0.0);
     EXPECT_TRUE(engine->processBlock(block.data(), 512));
     const auto reference = makeEngine(48000, 440.0);
-    EXPECT_EQ(installed(engine->octaves[0]), snapshot(reference->spectralKernels, reference->kernelBins));
+    EXPECT_EQ(installed(engine->octaves()[0]), snapshot(reference->spectralKernels(), reference->kernelBins()));
 }
 
 // A unit whose spare set is still being read keeps its current set; the
@@ -210,20 +210,20 @@ TEST(ConstantQTransform, InitialiseAtANewRateRebuildsAtTheNextBlock) {
 // finishes the job.
 TEST(ConstantQTransform, InstallIntoABusyUnitIsRetriedAtTheNextBlock) {
     auto engine = makeEngine(44100, 440.0);
-    const KernelSnapshot before = installed(engine->octaves[4]);
+    const KernelSnapshot before = installed(engine->octaves()[4]);
     engine->setTuning(460.0);
-    Cqt::OctaveTransform& busy = engine->octaves[4];
+    Cqt::OctaveTransform& busy = engine->octaves()[4];
     busy.holdReadingSet(1 - busy.publishedSetIndex());  // a computation still on the spare set
     std::vector<double> block(512, 0.0);
     EXPECT_TRUE(engine->processBlock(block.data(), 512));
-    EXPECT_TRUE(engine->kernelsDirty.load());
+    EXPECT_TRUE(engine->kernelsDirty());
     EXPECT_EQ(installed(busy), before);
-    const KernelSnapshot fresh = snapshot(engine->spectralKernels, engine->kernelBins);
-    EXPECT_EQ(installed(engine->octaves[3]), fresh);
+    const KernelSnapshot fresh = snapshot(engine->spectralKernels(), engine->kernelBins());
+    EXPECT_EQ(installed(engine->octaves()[3]), fresh);
 
     busy.holdReadingSet(Cqt::OctaveTransform::noSet);
     EXPECT_TRUE(engine->processBlock(block.data(), 512));
-    EXPECT_FALSE(engine->kernelsDirty.load());
+    EXPECT_FALSE(engine->kernelsDirty());
     EXPECT_EQ(installed(busy), fresh);
 }
 
@@ -239,7 +239,7 @@ TEST(ConstantQTransform, AudioAndWorkerPathsNeverAllocate) {
             for (int i = 0; i < 20; ++i) {
                 if (i % 5 == 0) engine->setTuning(420.0 + i);
                 engine->processBlock(block.data(), i % 3 == 0 ? 480 : 200);
-                for (int o = 0; o < 9; ++o) engine->octaves[o].compute({0, o, 0});
+                for (int o = 0; o < 9; ++o) engine->octaves()[o].compute({0, o, 0});
             }
             engine->recalculateKernels();
         });

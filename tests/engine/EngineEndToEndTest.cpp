@@ -32,7 +32,7 @@ TEST(EngineEndToEnd, SineAtABinCentrePeaksInThatBin) {
             SCOPED_TRACE(testing::Message() << rate << " Hz, octave " << t.octave << ", bin " << t.bin);
             const int32_t blockLength = 512;
             auto engine = TestSupport::makeEngine(rate, 440.0, blockLength);
-            const double f = engine->binFrequencies[t.octave][t.bin];
+            const double f = engine->binFrequencies()[t.octave][t.bin];
             std::vector<double> block(blockLength);
             const long total = static_cast<long>(3 * rate);
             // Blocks of varying length, none above the maximum.
@@ -47,9 +47,9 @@ TEST(EngineEndToEnd, SineAtABinCentrePeaksInThatBin) {
             int bestOctave = -1, bestBin = -1;
             double best = -1;
             for (int o = 0; o < 9; ++o) {
-                engine->octaves[o].compute({0, o, 0});
+                engine->octaves()[o].compute({0, o, 0});
                 for (int b = 0; b < 12; ++b) {
-                    const double m = magnitude(engine->octaves[o].results()[b]);
+                    const double m = magnitude(engine->octaves()[o].results()[b]);
                     if (m > best) {
                         best = m;
                         bestOctave = o;

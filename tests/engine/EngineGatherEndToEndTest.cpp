@@ -28,9 +28,9 @@ struct Peak {
 Peak largestBin(Cqt::ConstantQTransform& engine) {
     Peak p;
     for (int o = 0; o < 9; ++o) {
-        engine.octaves[o].compute({0, o, 0});
+        engine.octaves()[o].compute({0, o, 0});
         for (int b = 0; b < 12; ++b) {
-            const double m = magnitude(engine.octaves[o].results()[b]);
+            const double m = magnitude(engine.octaves()[o].results()[b]);
             if (m > p.value) p = {o, b, m};
         }
     }
@@ -59,7 +59,7 @@ TEST_P(EngineGather, SineAtABinCentrePeaksInThatBinForEveryBlockSize) {
                 SCOPED_TRACE(testing::Message() << rate << " Hz, L " << L << (randomSizes ? ", random" : ", fixed")
                                                 << " blocks, octave " << t.octave << ", bin " << t.bin);
                 auto engine = TestSupport::makeEngine(rate, 440.0, L);
-                const double f = engine->binFrequencies[t.octave][t.bin];
+                const double f = engine->binFrequencies()[t.octave][t.bin];
                 std::mt19937 random(static_cast<uint32_t>(L) * 31u + static_cast<uint32_t>(t.octave));
                 std::uniform_int_distribution<int32_t> size(0, L);
                 std::vector<double> block(static_cast<std::size_t>(L));

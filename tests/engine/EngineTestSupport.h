@@ -13,7 +13,7 @@ namespace TestSupport {
 // and the kernels built and installed, as after a reset and the first block.
 inline std::unique_ptr<Cqt::ConstantQTransform> makeEngine(double rate, double tuning, int32_t blockLength = 512) {
     auto engine = std::make_unique<Cqt::ConstantQTransform>();
-    engine->tuning = tuning;
+    engine->setTuningNow(tuning);
     engine->computeBinFrequencies();
     engine->initialise(rate, blockLength);
     engine->processBlock(nullptr, 0);

@@ -46,16 +46,16 @@ TEST_P(EngineTrueRate, LayoutAndWhichNotesAreAnalysed) {
     for (const double tuning : {415.0, 440.0, 465.0}) {
         SCOPED_TRACE(testing::Message() << "tuning " << tuning);
         auto engine = TestSupport::makeEngine(c.rate, tuning);
-        EXPECT_EQ(engine->octaveShift, c.octaveShift);
-        EXPECT_EQ(engine->baseRate, c.ringRate);
+        EXPECT_EQ(engine->octaveShift(), c.octaveShift);
+        EXPECT_EQ(engine->baseRate(), c.ringRate);
         // Whole octaves only: within an analysed octave every kernel fits
         // below Nyquist at every tuning of the parameter's range.
         for (int o = 0; o < 9; ++o)
             for (int b = 0; b < 12; ++b) EXPECT_EQ(engine->analyses(o, b), o >= c.octaveShift) << o << " " << b;
         for (int o = c.octaveShift; o < 9; ++o) {
-            EXPECT_EQ(engine->octaveRates[o], c.ringRate / std::pow(2.0, o - c.octaveShift));
+            EXPECT_EQ(engine->octaveRates()[o], c.ringRate / std::pow(2.0, o - c.octaveShift));
             // 512 samples of ring 0, whichever ring carries the octave.
-            EXPECT_NEAR(engine->hopPeriodsMs[o], 512.0 / c.ringRate * 1000.0, 1e-9) << o;
+            EXPECT_NEAR(engine->hopPeriodsMs()[o], 512.0 / c.ringRate * 1000.0, 1e-9) << o;
         }
     }
 }
@@ -81,7 +81,7 @@ TEST_P(EngineTrueRate, SineAtABinCentrePeaksInThatBinAndDarkBinsAreZero) {
             SCOPED_TRACE(testing::Message() << "tuning " << tuning << ", octave " << t.octave << ", bin " << t.bin);
             auto engine = TestSupport::makeEngine(c.rate, tuning, 512);
             ASSERT_TRUE(engine->analyses(t.octave, t.bin));
-            const double f = engine->binFrequencies[t.octave][t.bin];
+            const double f = engine->binFrequencies()[t.octave][t.bin];
             // Octave 7's frame needs 512 samples at ring 0's rate / 128 or
             // more (1.9 s at 35 kHz), then the cascade's settling.
             const long total = static_cast<long>(3.5 * c.rate);
@@ -94,9 +94,9 @@ TEST_P(EngineTrueRate, SineAtABinCentrePeaksInThatBinAndDarkBinsAreZero) {
             }
             Peak p;
             for (int o = 0; o < 9; ++o) {
-                engine->octaves[o].compute({0, o, 0});
+                engine->octaves()[o].compute({0, o, 0});
                 for (int b = 0; b < 12; ++b) {
-                    const double m = magnitude(engine->octaves[o].results()[b]);
+                    const double m = magnitude(engine->octaves()[o].results()[b]);
                     if (!engine->analyses(o, b)) {
                         EXPECT_EQ(m, 0.0) << "dark bin " << o << " " << b;
                     }
@@ -125,7 +125,7 @@ TEST(EngineTrueRate, EveryKernelFitsAcrossTheWindowAndTheTuningRange) {
                               2 * Cqt::lowestBaseRate - 1}) {
         for (const double tuning : {415.0, 440.0, 452.5, 465.0}) {
             auto engine = TestSupport::makeEngine(rate, tuning);
-            ASSERT_EQ(engine->octaveShift, 0);
+            ASSERT_EQ(engine->octaveShift(), 0);
             for (int b = 0; b < 12; ++b) EXPECT_TRUE(engine->analyses(0, b)) << rate << " Hz, tuning " << tuning << ", bin " << b;
         }
     }
@@ -141,7 +141,7 @@ TEST(EngineTrueRate, AKernelBeyondNyquistLeavesItsBinDark) {
     for (int b = 0; b < 12; ++b) {
         const bool fits = engine->analyses(0, b);
         dark += fits ? 0 : 1;
-        EXPECT_TRUE(engine->kernelBins[b].empty() != fits) << b;
+        EXPECT_TRUE(engine->kernelBins()[b].empty() != fits) << b;
         for (int o = 1; o < 9; ++o) EXPECT_EQ(engine->analyses(o, b), fits);
     }
     EXPECT_GT(dark, 0);

@@ -15,7 +15,7 @@ using TestSupport::makeEngine;
 
 TEST(Kernels, AnalysisWindow) {
     auto engine = makeEngine(44100, 440);
-    const auto& w = engine->window;
+    const auto& w = engine->window();
     ASSERT_EQ(w.size(), 512u);
     EXPECT_EQ(w[0], 0.0);
     EXPECT_NEAR(w[511], 0.0, 1e-16);
@@ -30,10 +30,10 @@ TEST(Kernels, AnalysisWindow) {
     }
     EXPECT_NEAR(sum, 255.5, 1e-12);
     // Every octave unit windows with the same values.
-    for (const auto& unit : engine->octaves)
+    for (const auto& unit : engine->octaves())
         EXPECT_EQ(std::vector<double>(unit.analysisWindow().begin(), unit.analysisWindow().end()), std::vector<double>(w.begin(), w.end()));
     // The window's zero ends make every temporal kernel start and end at 0.
-    for (const auto& k : engine->temporalKernels) {
+    for (const auto& k : engine->temporalKernels()) {
         EXPECT_NEAR(magnitude(k[0]), 0.0, 1e-18);
         EXPECT_NEAR(magnitude(k[511]), 0.0, 1e-18);
     }
@@ -48,16 +48,16 @@ TEST(Kernels, AnalysisWindow) {
 TEST(Kernels, SpectralKernelsAreWindowSpectraAtTheBinCentres) {
     auto engine = makeEngine(48000, 440);
     for (const int b : {0, 5, 11}) {
-        const long double ratio = engine->binFrequencies[0][b] / engine->octaveRates[0];
+        const long double ratio = engine->binFrequencies()[0][b] / engine->octaveRates()[0];
         for (int j = 0; j < 256; ++j) {
             long double re = 0, im = 0;
             for (int k = 0; k < 512; ++k) {
                 const long double a = -2 * std::numbers::pi_v<long double> * k * (j / 512.0L - ratio);
-                re += engine->window[k] * std::cos(a) / 512;
-                im += engine->window[k] * std::sin(a) / 512;
+                re += engine->window()[k] * std::cos(a) / 512;
+                im += engine->window()[k] * std::sin(a) / 512;
             }
-            ASSERT_NEAR(engine->spectralKernels[b][j].re, static_cast<double>(re), 2e-13) << b << ", " << j;
-            ASSERT_NEAR(engine->spectralKernels[b][j].im, static_cast<double>(im), 2e-13) << b << ", " << j;
+            ASSERT_NEAR(engine->spectralKernels()[b][j].re, static_cast<double>(re), 2e-13) << b << ", " << j;
+            ASSERT_NEAR(engine->spectralKernels()[b][j].im, static_cast<double>(im), 2e-13) << b << ", " << j;
         }
     }
 }
@@ -81,11 +81,11 @@ TEST(Kernels, BinListsAtTheReferenceSetUps) {
         auto engine = makeEngine(c.rate, c.tuning);
         if (!c.counts.empty()) {
             std::vector<int> counts;
-            for (const auto& list : engine->kernelBins) counts.push_back(static_cast<int>(list.size()));
+            for (const auto& list : engine->kernelBins()) counts.push_back(static_cast<int>(list.size()));
             EXPECT_EQ(counts, c.counts);
         }
         for (const auto& s : c.spans) {
-            const auto& list = engine->kernelBins[s.bin];
+            const auto& list = engine->kernelBins()[s.bin];
             ASSERT_FALSE(list.empty());
             EXPECT_EQ(list.front(), s.first) << "bin " << s.bin;
             EXPECT_EQ(list.back(), s.last) << "bin " << s.bin;
@@ -105,15 +105,15 @@ TEST(Kernels, BinListsAcrossTheTuningRange) {
         int lowest = 256, highest = -1;
         double smallestPeak = 1, largestPeak = 0;
         for (double tuning = 415; tuning <= 465; tuning += 0.25) {
-            engine->tuning = tuning;
+            engine->setTuningNow(tuning);
             engine->computeBinFrequencies();
             engine->recalculateKernels();
             for (int b = 0; b < 12; ++b) {
-                const auto& list = engine->kernelBins[b];
+                const auto& list = engine->kernelBins()[b];
                 size_t next = 0;
                 double peak = 0;
                 for (int j = 0; j < 256; ++j) {
-                    const double m = magnitude(engine->spectralKernels[b][j]);
+                    const double m = magnitude(engine->spectralKernels()[b][j]);
                     peak = std::max(peak, m);
                     const bool listed = next < list.size() && list[next] == j;
                     ASSERT_EQ(listed, m > Cqt::kernelThreshold) << tuning << " Hz, bin " << b << ", position " << j;
@@ -140,8 +140,8 @@ TEST(Kernels, BinListsAcrossTheTuningRange) {
 
 TEST(Kernels, ListsKeepRoomForEveryPosition) {
     auto engine = makeEngine(44100, 440);
-    for (const auto& list : engine->kernelBins) EXPECT_GE(list.capacity(), 256u);
-    for (const auto& unit : engine->octaves)
+    for (const auto& list : engine->kernelBins()) EXPECT_GE(list.capacity(), 256u);
+    for (const auto& unit : engine->octaves())
         for (int set = 0; set < 2; ++set)
             for (const auto& list : unit.binsOfSet(set)) EXPECT_GE(list.capacity(), 256u);
 }

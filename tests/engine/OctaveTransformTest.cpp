@@ -29,7 +29,7 @@ struct UnitFixture {
         ring.resize(1024);
         unit->setSource(&ring);
         if (install) {
-            EXPECT_TRUE(unit->setKernels(engine->spectralKernels, engine->kernelBins));
+            EXPECT_TRUE(unit->setKernels(engine->spectralKernels(), engine->kernelBins()));
         }
     }
     void fill(const std::function<double(int)>& signal, int count = 512) {
@@ -82,7 +82,7 @@ TEST(OctaveTransform, SineAtBinCentre) {
             for (const double phase : {0.0, 0.7, 1.9, 3.1, 4.4}) {
                 SCOPED_TRACE(testing::Message() << rate << " Hz, bin " << b << ", phase " << phase);
                 const double a = 0.8;
-                const double ratio = f.engine->binFrequencies[0][b] / rate;
+                const double ratio = f.engine->binFrequencies()[0][b] / rate;
                 f.fill([&](int n) { return a * std::sin(2 * std::numbers::pi * n * ratio + phase); });
                 const std::vector<double> m = f.magnitudes();
                 EXPECT_NEAR(m[b], gain * a, 1e-5 * a);
@@ -154,7 +154,7 @@ TEST(OctaveTransform, InstallationIgnoresPositionsOutsideTheSpectrum) {
     UnitFixture f(44100, 440, false);
     Cqt::KernelBins bins = Cqt::makeKernelBins();
     bins[0] = {-5, 100, 256, 1000000};
-    ASSERT_TRUE(f.unit->setKernels(f.engine->spectralKernels, bins));
+    ASSERT_TRUE(f.unit->setKernels(f.engine->spectralKernels(), bins));
     const auto& installed = f.unit->publishedBins();
     EXPECT_EQ(installed[0], std::vector<int32_t>{100});
 }
@@ -166,12 +166,12 @@ TEST(OctaveTransform, InstallIntoASetInUseFailsWithoutWaiting) {
     UnitFixture f(44100, 440, false);
     const int32_t before = f.unit->publishedSetIndex();
     f.unit->holdReadingSet(1 - before);
-    EXPECT_FALSE(f.unit->setKernels(f.engine->spectralKernels, f.engine->kernelBins));
+    EXPECT_FALSE(f.unit->setKernels(f.engine->spectralKernels(), f.engine->kernelBins()));
     EXPECT_EQ(f.unit->publishedSetIndex(), before);
     for (const auto& list : f.unit->binsOfSet(1 - before)) EXPECT_TRUE(list.empty());
     // Reading the published set does not block an install into the spare one.
     f.unit->holdReadingSet(before);
-    EXPECT_TRUE(f.unit->setKernels(f.engine->spectralKernels, f.engine->kernelBins));
+    EXPECT_TRUE(f.unit->setKernels(f.engine->spectralKernels(), f.engine->kernelBins()));
     EXPECT_EQ(f.unit->publishedSetIndex(), 1 - before);
 }
 
@@ -185,8 +185,8 @@ TEST(OctaveTransform, InstallsDuringComputationNeverMix) {
     auto other = makeEngine(44100, 452.5);
     f.fill([](int n) { return std::sin(0.4 * n) + 0.5 * std::sin(0.11 * n + 1); });
 
-    const Cqt::SpectralKernels* kernels[2] = {&f.engine->spectralKernels, &other->spectralKernels};
-    const Cqt::KernelBins* bins[2] = {&f.engine->kernelBins, &other->kernelBins};
+    const Cqt::SpectralKernels* kernels[2] = {&f.engine->spectralKernels(), &other->spectralKernels()};
+    const Cqt::KernelBins* bins[2] = {&f.engine->kernelBins(), &other->kernelBins()};
     std::vector<Cqt::Complex> expected[2];
     for (int s = 0; s < 2; ++s) {
         ASSERT_TRUE(f.unit->setKernels(*kernels[s], *bins[s]));

@@ -51,7 +51,7 @@ TEST(PackedKernels, ResultsEqualThePlainFormBitForBit) {
         for (int install = 0; install < 3; ++install) {
             auto kernels = install == 2 ? TestSupport::makeEngine(c.rate, c.tuning * 1.01) : nullptr;
             const auto& source = kernels ? *kernels : *engine;
-            ASSERT_TRUE(unit->setKernels(source.spectralKernels, source.kernelBins));
+            ASSERT_TRUE(unit->setKernels(source.spectralKernels(), source.kernelBins()));
             for (int frame = 0; frame < 4; ++frame) {
                 std::vector<double> samples(512);
                 for (double& x : samples) x = noise(rng);

@@ -97,10 +97,10 @@ void Analyse(int rate, std::vector<double>& first, Read read)
         total += got;
     }
     for (int32_t o = 0; o < 9; ++o) {
-        engine.octaves[o].compute(Cqt::ScheduleElement{0, o, 0});
+        engine.octaves()[o].compute(Cqt::ScheduleElement{0, o, 0});
         if (allFinite)
             for (int b = 0; b < 12; ++b) {
-                const auto& c = engine.octaves[o].results()[static_cast<std::size_t>(b)];
+                const auto& c = engine.octaves()[o].results()[static_cast<std::size_t>(b)];
                 FUZZ_CHECK(std::isfinite(c.re) && std::isfinite(c.im));
             }
     }

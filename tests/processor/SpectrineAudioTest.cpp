@@ -36,7 +36,7 @@ std::array<int32_t, 9> PublishedSets(const Spectrine& s)
 {
     std::array<int32_t, 9> sets{};
     for (int o = 0; o < 9; ++o)
-        sets[o] = s.engine.octaves[o].publishedSetIndex();
+        sets[o] = s.engine.octaves()[o].publishedSetIndex();
     return sets;
 }
 
@@ -53,21 +53,21 @@ TEST(AudioPath, SeveralTuningChangesCauseOneRebuildAtTheNextBlock)
     StartQuiet(s, 48000, 256);
     Blocks b(256);
     b.Process(s, 2, 256); // the reset's rebuild
-    ASSERT_FALSE(s.engine.kernelsDirty.load());
+    ASSERT_FALSE(s.engine.kernelsDirty());
     const auto before = PublishedSets(s);
 
     for (double hz : {430.0, 450.0, 452.25})
         SetPlain(s, kTuning, hz);
     // Nothing is rewritten off the audio thread: the engine still works with
     // the old tuning and table until the block.
-    EXPECT_TRUE(s.engine.kernelsDirty.load());
-    EXPECT_EQ(s.engine.tuning, 440.0);
-    EXPECT_NEAR(s.engine.binFrequencies[5][9], 440.0, 1e-9);
+    EXPECT_TRUE(s.engine.kernelsDirty());
+    EXPECT_EQ(s.engine.tuning(), 440.0);
+    EXPECT_NEAR(s.engine.binFrequencies()[5][9], 440.0, 1e-9);
 
     b.Process(s, 2, 256);
-    EXPECT_FALSE(s.engine.kernelsDirty.load());
-    EXPECT_EQ(s.engine.tuning, s.Tuning()); // the last value
-    EXPECT_NEAR(s.engine.binFrequencies[5][9], 452.25, 1e-9);
+    EXPECT_FALSE(s.engine.kernelsDirty());
+    EXPECT_EQ(s.engine.tuning(), s.Tuning()); // the last value
+    EXPECT_NEAR(s.engine.binFrequencies()[5][9], 452.25, 1e-9);
     EXPECT_EQ(PublishedSets(s), Flipped(before)); // exactly one rebuild
 
     b.Process(s, 2, 256); // no change: no rebuild
@@ -76,9 +76,9 @@ TEST(AudioPath, SeveralTuningChangesCauseOneRebuildAtTheNextBlock)
     // A block of no frames still takes a pending rebuild.
     SetPlain(s, kTuning, 415);
     b.Process(s, 2, 0);
-    EXPECT_FALSE(s.engine.kernelsDirty.load());
+    EXPECT_FALSE(s.engine.kernelsDirty());
     EXPECT_EQ(PublishedSets(s), before);
-    EXPECT_NEAR(s.engine.binFrequencies[5][9], 415.0, 1e-9);
+    EXPECT_NEAR(s.engine.binFrequencies()[5][9], 415.0, 1e-9);
 }
 
 // Hosts resend the automation value in force before every block; only a
@@ -104,7 +104,7 @@ TEST(AudioPath, ATuningResentEveryBlockRebuildsOnlyWhenItChanges)
     EXPECT_EQ(s.engine.kernelRebuildCount() - start, 1u); // the reset's own rebuild
     blocksWith(452.5);
     EXPECT_EQ(s.engine.kernelRebuildCount() - start, 2u);
-    EXPECT_NEAR(s.engine.binFrequencies[5][9], 452.5, 1e-9);
+    EXPECT_NEAR(s.engine.binFrequencies()[5][9], 452.5, 1e-9);
     blocksWith(440.0);
     EXPECT_EQ(s.engine.kernelRebuildCount() - start, 3u);
 }
@@ -282,7 +282,7 @@ TEST(AudioPath, BlocksNeitherAllocateNorLockWithWorkersLive)
             s.SetParameterFromHost(kTuning, (i % 10) / 10.0);
             s.SetParameterFromHost(kMagMin, (i % 3) / 3.0);
             s.SetParameterFromHost(kChannel, i % 2);
-            const bool dirty = s.engine.kernelsDirty.load();
+            const bool dirty = s.engine.kernelsDirty();
             b.Process(s, 2, 256);
             allPassed = allPassed && b.PassedThrough(2, 256);
             b.Process(s, 1, 100);

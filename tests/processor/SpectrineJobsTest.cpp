@@ -84,7 +84,7 @@ TEST_F(Jobs, OctavePacketsCarryOctaveRangeTuningInForceAndMagnitudes)
 
     // Magnitudes are sqrt(im^2 + re^2) of the unit's results, exactly (not
     // hypot, which rounds differently), and the tone shows where it is.
-    const Cqt::OctaveTransform& unit = s.engine.octaves[8];
+    const Cqt::OctaveTransform& unit = s.engine.octaves()[8];
     for (int k = 0; k < 12; ++k) {
         const Cqt::Complex r = unit.results()[k];
         EXPECT_EQ(s.binMagnitudes[8][k].load(), std::sqrt(r.im * r.im + r.re * r.re)) << k;

@@ -38,7 +38,7 @@ TEST(Reset, IntervalsForEveryRateAndBlockSizeAHostCanAskFor)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " Hz, block " << c.block);
         ASSERT_TRUE(s.SetupProcessing(c.rate, c.block));
-        EXPECT_EQ(s.engine.baseRate, c.baseRate);
+        EXPECT_EQ(s.engine.baseRate(), c.baseRate);
         for (int o = 0; o < 9; ++o)
             EXPECT_EQ(s.octaveWorkers[o]->interval, c.octaveInterval) << o;
         EXPECT_EQ(s.pitchClassWorker->interval, 20);
@@ -97,12 +97,12 @@ TEST(Reset, LaysOutTheEngineClearsResultsAndStampsHeaders)
 
     const int32_t hops[9] = {512, 256, 128, 64, 32, 16, 8, 4, 2};
     for (int o = 0; o < 9; ++o)
-        EXPECT_EQ(s.engine.hopSizes[o], hops[o]);
-    EXPECT_NEAR(s.engine.hopPeriodsMs[3], 10.666666666666666, 1e-12);
+        EXPECT_EQ(s.engine.hopSizes()[o], hops[o]);
+    EXPECT_NEAR(s.engine.hopPeriodsMs()[3], 10.666666666666666, 1e-12);
     // Bin frequencies from the tuning in force, not the constructor's 440.
-    EXPECT_NEAR(s.engine.binFrequencies[5][9], s.Tuning(), 1e-9);
+    EXPECT_NEAR(s.engine.binFrequencies()[5][9], s.Tuning(), 1e-9);
     EXPECT_NEAR(s.Tuning(), 450, 1e-9);
-    EXPECT_TRUE(s.engine.kernelsDirty.load());
+    EXPECT_TRUE(s.engine.kernelsDirty());
     EXPECT_EQ(s.inputCopy.size(), 333u);
     EXPECT_EQ(RunningWorkers(s), 11);
 }

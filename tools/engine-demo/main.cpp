@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
 
     // The engine is large (nine octave units with their kernel sets): heap.
     auto engine = std::make_unique<Cqt::ConstantQTransform>();
-    engine->tuning = tuning;
+    engine->setTuningNow(tuning);
     engine->computeBinFrequencies();
     engine->initialise(sampleRate, blockLength);
 
@@ -90,9 +90,9 @@ int main(int argc, char** argv) {
     double magnitudes[Cqt::octaveCount][Cqt::binsPerOctave];
     int peakOctave = 0, peakBin = 0;
     for (int32_t o = 0; o < Cqt::octaveCount; ++o) {
-        engine->octaves[o].compute({0, o, 0});
+        engine->octaves()[o].compute({0, o, 0});
         for (int32_t b = 0; b < Cqt::binsPerOctave; ++b) {
-            const Cqt::Complex r = engine->octaves[o].results()[b];
+            const Cqt::Complex r = engine->octaves()[o].results()[b];
             magnitudes[o][b] = std::hypot(r.re, r.im);
             if (magnitudes[o][b] > magnitudes[peakOctave][peakBin]) {
                 peakOctave = o;
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     std::printf("\n(One second does not fill the frames of C1-B1 and C2-B2, which take 2.7 s and 1.4 s;\n"
                 " their rows still show the onset of the tone.)\n");
     std::printf("Peak: %s%d (octave %d, bin %d, %.2f Hz), magnitude %.4f\n", noteNames[peakBin],
-                Cqt::octaveCount - peakOctave, peakOctave, peakBin, engine->binFrequencies[peakOctave][peakBin],
+                Cqt::octaveCount - peakOctave, peakOctave, peakBin, engine->binFrequencies()[peakOctave][peakBin],
                 magnitudes[peakOctave][peakBin]);
     return 0;
 }
