@@ -61,6 +61,7 @@ void PeriodicWorker::loop() {
     std::unique_lock<std::mutex> lock(mutex);
     while (!stopRequested) {
         if (restRequested) {
+            restCount.fetch_add(1, std::memory_order_release);
             // No deadline: only stop, the end of the rest (or a spurious
             // wake-up, which just waits again) brings the thread back.
             wakeUp.wait(lock);

@@ -54,6 +54,9 @@ public:
     // wake-up) and how often it ran the job, since construction.
     uint64_t wakeUps() const noexcept { return wakeUpCount.load(std::memory_order_relaxed); }
     uint64_t runs() const noexcept { return runCount.load(std::memory_order_relaxed); }
+    // How often the thread began a rest. Acquire: a caller that sees a new
+    // rest also sees every wake-up counted before it.
+    uint64_t restsBegun() const noexcept { return restCount.load(std::memory_order_acquire); }
 
     // Milliseconds to wait before each run. Written only while no thread runs
     // (between stop() and start()); thread creation publishes it.
@@ -71,4 +74,5 @@ private:
     // Counters only; relaxed, each stands alone.
     std::atomic<uint64_t> wakeUpCount{0};
     std::atomic<uint64_t> runCount{0};
+    std::atomic<uint64_t> restCount{0};
 };

@@ -9,12 +9,18 @@ void IdleTimer::Start(std::chrono::milliseconds interval, std::function<void()> 
     {
         std::lock_guard lock(mMutex);
         mStopRequested = false;
+        mExited = false;
     }
     mThread = std::thread([this, interval] {
         if (interval.count() > 0)
             Run(interval);
         else
             RunOnWake();
+        {
+            std::lock_guard lock(mMutex);
+            mExited = true;
+        }
+        mWake.notify_all();
     });
 }
 
@@ -29,8 +35,16 @@ void IdleTimer::Stop()
         mStopRequested = true;
         mWakes.fetch_add(1, std::memory_order_release);
     }
-    mWake.notify_all();
-    mWakes.notify_all();
+    // Where the runtime has no futex (MinGW's libstdc++ waits on the counter
+    // with a condition variable it signals without its mutex), one notify
+    // can be lost: repeat it until the thread has gone.
+    for (;;) {
+        mWake.notify_all();
+        mWakes.notify_all();
+        std::unique_lock lock(mMutex);
+        if (mWake.wait_for(lock, std::chrono::milliseconds(10), [this] { return mExited; }))
+            break;
+    }
     mThread.join();
     // The stop's own raise is no request; wakes that came meanwhile stay
     // pending for the next thread.

@@ -50,9 +50,12 @@ private:
     void RunOnWake();
 
     std::function<void()> mCallback;
-    std::mutex mMutex; // guards mStopRequested
+    std::mutex mMutex; // guards mStopRequested and mExited
     std::condition_variable mWake;
     bool mStopRequested = false;
+    // Set by the thread as it returns, so that Stop can repeat its wake
+    // until it is seen (see Stop).
+    bool mExited = false;
     // The resting thread waits on this counter (atomic wait: no lock for
     // the waker). Raised by Wake and by Stop; release, so the thread sees
     // what a waker wrote before. mServed is the thread's own (and Start's,

@@ -1,6 +1,8 @@
-// The module's exported entry points. Hosts call the entry function right
-// after loading (possibly more than once) and the exit function before
-// unloading; the load count pairs them.
+// The module's load count and handle, and the factory entry point. Hosts
+// call the platform's entry function right after loading (possibly more
+// than once) and the exit function before unloading; the load count pairs
+// them. The entry and exit functions themselves are per platform
+// (ModuleEntryLinux.cpp, ModuleEntryWin32.cpp).
 
 #include "platform/vst3/Export.h"
 #include "platform/vst3/ModuleHandle.h"
@@ -17,7 +19,9 @@ std::mutex gModuleMutex; // guards the two values below
 int gLoadCount = 0;
 void* gModuleHandle = nullptr;
 
-bool Enter(void* handle)
+} // namespace
+
+bool EnterModule(void* handle) noexcept
 {
     std::lock_guard lock(gModuleMutex);
     if (gLoadCount++ == 0)
@@ -25,8 +29,7 @@ bool Enter(void* handle)
     return true;
 }
 
-// False for an exit without a matching entry.
-bool Leave()
+bool LeaveModule() noexcept
 {
     std::lock_guard lock(gModuleMutex);
     if (gLoadCount == 0)
@@ -35,8 +38,6 @@ bool Leave()
         gModuleHandle = nullptr;
     return true;
 }
-
-} // namespace
 
 void* ModuleHandle() noexcept
 {
@@ -58,25 +59,3 @@ SPECTRINE_EXPORT Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory()
     factory.addRef();
     return &factory;
 }
-
-SPECTRINE_EXPORT bool InitDll()
-{
-    return iplug::vst3::Enter(nullptr);
-}
-
-SPECTRINE_EXPORT bool ExitDll()
-{
-    return iplug::vst3::Leave();
-}
-
-#if defined(__linux__)
-SPECTRINE_EXPORT bool ModuleEntry(void* sharedLibraryHandle)
-{
-    return iplug::vst3::Enter(sharedLibraryHandle);
-}
-
-SPECTRINE_EXPORT bool ModuleExit()
-{
-    return iplug::vst3::Leave();
-}
-#endif

@@ -4,8 +4,14 @@
 
 namespace iplug::vst3 {
 
-// Any thread. Null before the first entry and after the last exit.
+// Any thread. Null before the first entry and after the last exit (and on
+// Linux when the host entered through InitDll, which carries no handle).
 void* ModuleHandle() noexcept;
 int ModuleLoadCount() noexcept;
+
+// For the platform's entry points only. The handle of the first entry is
+// kept until the last exit; false for an exit without a matching entry.
+bool EnterModule(void* handle) noexcept;
+bool LeaveModule() noexcept;
 
 } // namespace iplug::vst3

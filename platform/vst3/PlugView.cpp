@@ -5,6 +5,7 @@
 #include "platform/graphics/XlibWindow.h"
 #include "platform/vst3/EditorDelegate.h"
 #include "platform/vst3/PluginInstance.h"
+#include "platform/vst3/ViewFactory.h"
 #include "platform/vst3/abi/KeyCodes.h"
 
 #include <algorithm>
@@ -120,6 +121,11 @@ void PLUGIN_API PlugView::FrameTimerHandler::onTimer()
 {
     if (view->mMode == Mode::RunLoop)
         view->OnFrameTick();
+}
+
+Steinberg::IPlugView* CreatePlugView(PluginInstance& instance)
+{
+    return new PlugView(instance);
 }
 
 PlugView::PlugView(PluginInstance& instance)

@@ -1,6 +1,6 @@
 #include "platform/vst3/PluginInstance.h"
 
-#include "platform/vst3/PlugView.h"
+#include "platform/vst3/ViewFactory.h"
 #include "platform/vst3/Strings.h"
 #include "platform/vst3/abi/IParamValueQueue.h"
 #include "platform/vst3/abi/IParameterChanges.h"
@@ -597,7 +597,7 @@ IPlugView* PLUGIN_API PluginInstance::createView(FIDString name)
     if (!mPlugin->GetConfig().plugHasUI || !mPlugin->mMakeGraphicsFunc)
         return nullptr;
     try {
-        return new PlugView(*this);
+        return CreatePlugView(*this);
     } catch (...) {
         return nullptr;
     }

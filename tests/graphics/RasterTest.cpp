@@ -248,7 +248,7 @@ TEST(Raster, PngIsWrittenWholeAndReadsBack) {
     ASSERT_TRUE(canvas.raster.WritePng(png.string()));
     EXPECT_FALSE(canvas.raster.WritePng((dir / "missing-folder" / "x.png").string()));
 
-    cairo_surface_t* back = cairo_image_surface_create_from_png(png.c_str());
+    cairo_surface_t* back = cairo_image_surface_create_from_png(png.string().c_str());
     ASSERT_EQ(cairo_surface_status(back), CAIRO_STATUS_SUCCESS);
     EXPECT_EQ(cairo_image_surface_get_width(back), 96);
     EXPECT_EQ(cairo_image_surface_get_height(back), 48);

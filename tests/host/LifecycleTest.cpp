@@ -63,7 +63,8 @@ TEST_F(Lifecycle, UnknownInterfacesAreRefusedWithNull)
                            IHostApplication::iid, IParameterChanges::iid,
                            makeUid(0x01234567, 0x89ABCDEF, 0xFEDCBA98, 0x76543210),
                            // IComponent's identifier in the other platform's byte order
-                           makeUidInOrder(true, 0xE831FF31, 0xF2D54301, 0x928EBBEE, 0x25697802)};
+                           makeUidInOrder(SPECTRINE_VST3_COM_COMPATIBLE == 0, 0xE831FF31, 0xF2D54301, 0x928EBBEE,
+                                          0x25697802)};
     for (const Uid& iid : missing) {
         void* object = reinterpret_cast<void*>(1);
         EXPECT_EQ(plugin->component->queryInterface(iid.data(), &object), kNoInterface);

@@ -103,13 +103,12 @@ TEST(PeriodicWorker, RestingWaitsWithoutAnyWakeUpAndHoldsAcrossRestarts) {
     EXPECT_TRUE(eventually([&] { return runs.load() >= 3; }));
     EXPECT_EQ(worker.runs(), static_cast<uint64_t>(runs.load()));
 
+    const uint64_t restsBefore = worker.restsBegun();
     worker.setResting(true);
-    // The one wake-up that ends the interval in progress, then none.
-    ASSERT_TRUE(eventually([&] {
-        const uint64_t before = worker.wakeUps();
-        std::this_thread::sleep_for(20ms);
-        return worker.wakeUps() == before;
-    }));
+    // The one wake-up that ends the interval in progress, then none. Waiting
+    // for the rest to begin (not for a quiet spell) keeps this true on a
+    // loaded machine, where the thread may not run for a while.
+    ASSERT_TRUE(eventually([&] { return worker.restsBegun() > restsBefore; }));
     const uint64_t settled = worker.wakeUps();
     const int ranBefore = runs.load();
     std::this_thread::sleep_for(50ms);

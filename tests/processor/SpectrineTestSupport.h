@@ -74,14 +74,9 @@ private:
     std::vector<Message> messages;
 };
 
-// Threads of this process, from the kernel's task list.
-inline int ThreadCount()
-{
-    int n = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
-        ++n;
-    return n;
-}
+// Threads of this process, as the system lists them (ThreadCountLinux.cpp:
+// the kernel's task list; ThreadCountWin32.cpp: a Toolhelp snapshot).
+int ThreadCount();
 
 // The thread count once it has stopped changing: a thread that was just
 // joined can linger in the task list for a moment, so a baseline taken right

@@ -1,12 +1,11 @@
 // A reset whose worker threads cannot all be started. pthread_create is
-// interposed in this test binary so that it fails with EAGAIN after a set
-// number of successes, as it does when a process runs out of threads.
+// replaced in this test binary (ThreadCreateLimit.h) so that it fails with
+// EAGAIN after a set number of successes, as it does when a process runs
+// out of threads.
 #include "tests/processor/SpectrineTestSupport.h"
+#include "tests/processor/ThreadCreateLimit.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
-#include <pthread.h>
 
 #include <atomic>
 #include <cerrno>
@@ -17,32 +16,11 @@
 
 namespace {
 
-// Thread creations still allowed; -1 for no limit.
-std::atomic<int> gCreationsLeft{-1};
-
-} // namespace
-
-extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* arg)
-{
-    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
-    static const Create real = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
-    int left = gCreationsLeft.load();
-    while (left >= 0) {
-        if (left == 0)
-            return EAGAIN;
-        if (gCreationsLeft.compare_exchange_weak(left, left - 1))
-            break;
-    }
-    return real(thread, attr, start, arg);
-}
-
-namespace {
-
 using namespace spectrine_test;
 
 struct Limit {
-    explicit Limit(int n) { gCreationsLeft = n; }
-    ~Limit() { gCreationsLeft = -1; }
+    explicit Limit(int n) { gThreadCreationsLeft = n; }
+    ~Limit() { gThreadCreationsLeft = -1; }
 };
 
 void ExpectResetFailure(const std::function<void()>& reset)
