@@ -4,6 +4,7 @@
 // module's factory. A 440 Hz sine is processed and the analysis feeds the
 // displays through the idle callback, now on the run loop: a processor that
 // sends no packets fails it.
+#include "editor/ICqtMagnitudes.h"
 #include "platform/framework/IControlMessageReceiver.h"
 #include "platform/framework/IPlugBase.h"
 #include "platform/graphics/FrameImage.h"
@@ -288,9 +289,36 @@ TEST_F(EditorWindow, DrawsWhatTheRasterBackEndDrawsAndHandsTheIdleCallbackOver)
     EXPECT_TRUE(Glue().EditorHoldsIdle());
     EXPECT_FALSE(Glue().IdleThreadRunning());
 
-    // About a second of audio, between turns of the loop.
-    runLoop.PumpFor(std::chrono::milliseconds(1000), [&] { instance->Feed(0.012); });
+    // About a second of audio, between turns of the loop: counted in audio,
+    // not in time, so that the sine has long passed its onset through the
+    // analysis however fast the machine turns the loop.
+    for (int i = 0; i < 84; ++i) {
+        runLoop.RunOnce();
+        instance->Feed(0.012);
+    }
     EXPECT_GT(runLoop.TimerCalls(), 0);
+    // Then packets of the sine's octave, made from that steady tone: 29 of
+    // them after the first leave 0.7^29 of whatever the displays showed
+    // before, so every bar stands at its steady level. The display keeps the
+    // newest magnitude of each bar; a negative one, which no packet carries,
+    // tells a turn that delivered one from a turn that did not.
+    const int sineBar = 12 * (8 - 5) + 9;
+    auto* spectrum = dynamic_cast<ICqtMagnitudes<12, 9>*>(plug->Graphics()->GetControlWithTag(cqtDisplayTag));
+    ASSERT_NE(spectrum, nullptr);
+    int delivered = 0;
+    double newest = spectrum->magnitudes[sineBar];
+    spectrum->magnitudes[sineBar] = -1.0;
+    for (int turn = 0; turn < 2000 && delivered < 30; ++turn) {
+        runLoop.RunOnce();
+        instance->Feed(0.012);
+        if (spectrum->magnitudes[sineBar] >= 0.0) {
+            ++delivered;
+            newest = spectrum->magnitudes[sineBar];
+            spectrum->magnitudes[sineBar] = -1.0;
+        }
+    }
+    spectrum->magnitudes[sineBar] = newest;
+    ASSERT_EQ(delivered, 30) << "only " << delivered << " turns of 2000 brought the display a packet of the 440 Hz octave";
 
     const Picture window = Capture();
     const Picture raster = Raster();
