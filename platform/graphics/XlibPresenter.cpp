@@ -6,7 +6,9 @@
 #include <memory>
 #include <new>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 // X11 last: its macros (None, Bool, Status) would clash with the layer's names.
 #include <X11/Xlib.h>
@@ -50,6 +52,36 @@ void DestroyHeader(XImage* image) {
     XDestroyImage(image);
 }
 
+// The thread sanitizer does not follow shmat: the pages of a new segment keep
+// the history of whatever was mapped at that address before (an old segment,
+// a dead thread's stack), and the first fill looks like a race with a thread
+// long gone. Under that sanitizer the address range is first taken with
+// mmap, which it does follow and after which it counts the range as new, and
+// the segment then replaces that mapping in place.
+#if defined(__SANITIZE_THREAD__)
+#define SPECTRINE_SHM_FRESH_RANGE 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define SPECTRINE_SHM_FRESH_RANGE 1
+#endif
+#endif
+
+void* AttachSegment(int id, [[maybe_unused]] std::size_t bytes) {
+#if defined(SPECTRINE_SHM_FRESH_RANGE)
+    const long page = sysconf(_SC_PAGESIZE);
+    if (page > 0) {
+        const std::size_t length = (bytes + std::size_t(page) - 1) / std::size_t(page) * std::size_t(page);
+        void* range = mmap(nullptr, length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (range != MAP_FAILED) {
+            void* address = shmat(id, range, SHM_REMAP);
+            if (address == reinterpret_cast<void*>(-1)) munmap(range, length);
+            return address;
+        }
+    }
+#endif
+    return shmat(id, nullptr, 0);
+}
+
 } // namespace
 
 struct XlibPresenter::Impl {
@@ -90,7 +122,7 @@ unsigned char* XlibPresenter::Impl::AllocateShared(int width, int height, int& s
         XDestroyImage(shared);
         return nullptr;
     }
-    void* address = shmat(segment.shmid, nullptr, 0);
+    void* address = AttachSegment(segment.shmid, bytes);
     if (address == reinterpret_cast<void*>(-1)) {
         shmctl(segment.shmid, IPC_RMID, nullptr);
         XDestroyImage(shared);

@@ -11,6 +11,23 @@ namespace iplug::vst3 {
 
 int EditorDelegate::NParams() const { return mPlugin.NParams(); }
 
+void EditorDelegate::MarkChangedCaptions()
+{
+    if (mGraphics == nullptr)
+        return;
+    const int n = NParams();
+    mCaptionTexts.resize(static_cast<size_t>(n > 0 ? n : 0));
+    for (int i = 0; i < n; ++i) {
+        std::string text = GetParamDisplayText(i);
+        text += '\n';
+        text += GetParamLabel(i);
+        if (text != mCaptionTexts[static_cast<size_t>(i)]) {
+            mCaptionTexts[static_cast<size_t>(i)] = std::move(text);
+            mGraphics->SetParamDirty(i);
+        }
+    }
+}
+
 std::string EditorDelegate::GetParamDisplayText(int paramIdx) const
 {
     const IParam* param = mPlugin.GetParam(paramIdx);

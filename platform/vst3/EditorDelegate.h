@@ -12,6 +12,9 @@
 #include "platform/framework/IControlMessageReceiver.h"
 #include "platform/graphics/IGraphicsDelegate.h"
 
+#include <string>
+#include <vector>
+
 namespace iplug {
 class IPlugBase;
 }
@@ -26,8 +29,17 @@ class EditorDelegate final : public igraphics::IGraphicsDelegate, public IContro
 public:
     explicit EditorDelegate(IPlugBase& plugin) : mPlugin(plugin) {}
 
-    // Where messages go; null drops them.
-    void SetGraphics(igraphics::IGraphics* graphics) { mGraphics = graphics; }
+    // Where messages go; null drops them. A new context starts with no
+    // caption texts seen.
+    void SetGraphics(igraphics::IGraphics* graphics)
+    {
+        mGraphics = graphics;
+        mCaptionTexts.clear();
+    }
+    // Before each frame: marks the captions whose parameter's text changed
+    // since the last call, whoever changed it (the host, a restored state,
+    // automation, a rebuilt list).
+    void MarkChangedCaptions();
 
     int NParams() const override;
     std::string GetParamDisplayText(int paramIdx) const override;
@@ -46,6 +58,7 @@ public:
 private:
     IPlugBase& mPlugin;
     igraphics::IGraphics* mGraphics = nullptr;
+    std::vector<std::string> mCaptionTexts; // what each parameter showed at the last frame
 };
 
 } // namespace iplug::vst3

@@ -6,7 +6,7 @@
 #include "platform/vst3/EditorDelegate.h"
 #include "platform/vst3/PluginInstance.h"
 #include "platform/vst3/ViewFactory.h"
-#include "platform/vst3/abi/KeyCodes.h"
+#include "platform/vst3/ViewRules.h"
 
 #include <algorithm>
 #include <chrono>
@@ -22,82 +22,6 @@ namespace iplug::vst3 {
 
 using namespace Steinberg;
 using igraphics::EEditKey;
-
-namespace {
-
-// The editor's shape from the plug-in's configuration: its size at scale 1
-// and the scales its limits allow, within what the drawing layer draws.
-PlugView::Shape ShapeOf(const Config& config)
-{
-    PlugView::Shape shape;
-    shape.minScale = igraphics::kMinScale;
-    shape.maxScale = igraphics::kMaxScale;
-    if (config.plugWidth > 0 && config.plugHeight > 0) {
-        shape.width = float(config.plugWidth);
-        shape.height = float(config.plugHeight);
-    }
-    if (config.plugMinWidth > 0)
-        shape.minScale = std::max(shape.minScale, float(config.plugMinWidth) / shape.width);
-    if (config.plugMinHeight > 0)
-        shape.minScale = std::max(shape.minScale, float(config.plugMinHeight) / shape.height);
-    if (config.plugMaxWidth > 0)
-        shape.maxScale = std::min(shape.maxScale, float(config.plugMaxWidth) / shape.width);
-    if (config.plugMaxHeight > 0)
-        shape.maxScale = std::min(shape.maxScale, float(config.plugMaxHeight) / shape.height);
-    shape.maxScale = std::max(shape.minScale, shape.maxScale);
-    return shape;
-}
-
-// A host's key as an edit key: a printable character as it stands (hosts
-// send the keypad's digits both ways), else the virtual key code, else the
-// control characters some hosts send in its place. False for keys the
-// editor has no use for.
-bool DecodeKey(char16 key, int16 keyCode, EEditKey& edit, char& ch)
-{
-    ch = 0;
-    if (key >= 0x20 && key <= 0x7e) {
-        edit = EEditKey::Character;
-        ch = static_cast<char>(key);
-        return true;
-    }
-    switch (keyCode) {
-    case KEY_RETURN:
-    case KEY_ENTER: edit = EEditKey::Enter; return true;
-    case KEY_ESCAPE: edit = EEditKey::Escape; return true;
-    case KEY_BACK: edit = EEditKey::Backspace; return true;
-    case KEY_DELETE: edit = EEditKey::Delete; return true;
-    case KEY_LEFT: edit = EEditKey::Left; return true;
-    case KEY_RIGHT: edit = EEditKey::Right; return true;
-    case KEY_UP: edit = EEditKey::Up; return true;
-    case KEY_DOWN: edit = EEditKey::Down; return true;
-    case KEY_HOME: edit = EEditKey::Home; return true;
-    case KEY_END: edit = EEditKey::End; return true;
-    case KEY_SPACE: ch = ' '; break;
-    case KEY_DECIMAL: ch = '.'; break;
-    case KEY_SUBTRACT: ch = '-'; break;
-    case KEY_ADD: ch = '+'; break;
-    case KEY_MULTIPLY: ch = '*'; break;
-    case KEY_DIVIDE: ch = '/'; break;
-    default:
-        if (keyCode >= KEY_NUMPAD0 && keyCode <= KEY_NUMPAD9)
-            ch = static_cast<char>('0' + (keyCode - KEY_NUMPAD0));
-        break;
-    }
-    if (ch != 0) {
-        edit = EEditKey::Character;
-        return true;
-    }
-    switch (key) {
-    case u'\r':
-    case u'\n': edit = EEditKey::Enter; return true;
-    case 0x1b: edit = EEditKey::Escape; return true;
-    case 0x08: edit = EEditKey::Backspace; return true;
-    case 0x7f: edit = EEditKey::Delete; return true;
-    default: return false;
-    }
-}
-
-} // namespace
 
 template <typename Interface>
 tresult PLUGIN_API PlugView::Handler<Interface>::queryInterface(const TUID iid, void** obj)
@@ -130,7 +54,7 @@ Steinberg::IPlugView* CreatePlugView(PluginInstance& instance)
 
 PlugView::PlugView(PluginInstance& instance)
     : mInstance(instance)
-    , mShape(ShapeOf(instance.Plugin().GetConfig()))
+    , mShape(ViewRules::ShapeOf(instance.Plugin().GetConfig()))
 {
     mInstance.addRef();
     mEventHandler.view = this;
@@ -182,12 +106,6 @@ float PlugView::DrawScale() const
     return mShape.Clamp(mUserScale * mContentScale);
 }
 
-void PlugView::SizeFor(float scale, int& width, int& height) const
-{
-    width = static_cast<int>(std::lround(mShape.width * scale));
-    height = static_cast<int>(std::lround(mShape.height * scale));
-}
-
 tresult PLUGIN_API PlugView::getSize(ViewRect* size)
 {
     if (size == nullptr)
@@ -198,31 +116,33 @@ tresult PLUGIN_API PlugView::getSize(ViewRect* size)
         scale = DrawScale();
     }
     int width = 0, height = 0;
-    SizeFor(scale, width, height);
+    ViewRules::SizeFor(mShape, scale, width, height);
     *size = ViewRect{0, 0, width, height};
     return kResultOk;
 }
 
 tresult PLUGIN_API PlugView::onSize(ViewRect* newSize)
 {
-    if (newSize == nullptr)
+    float scale = 1.f;
+    int width = 0, height = 0;
+    if (newSize == nullptr || !ViewRules::ScaleToFit(mShape, *newSize, scale, width, height))
         return kInvalidArgument;
-    const double width = double(newSize->right) - double(newSize->left);
-    const double height = double(newSize->bottom) - double(newSize->top);
-    if (!(width > 0.0) || !(height > 0.0))
-        return kInvalidArgument;
-    // Uniform: the largest picture of our shape that fits; the window
-    // takes the whole size, the panel's colour around the picture.
-    const float scale = mShape.Clamp(float(std::min(width / mShape.width, height / mShape.height)));
     float user = 1.f;
+    bool userChanged = false;
     {
         std::lock_guard lock(mSizeMutex);
-        mUserScale = scale / mContentScale;
+        // The scale in force (the host confirming the size we asked for)
+        // keeps the user's scale, even where the drawing scale is clamped.
+        if (scale != DrawScale()) {
+            mUserScale = scale / mContentScale;
+            userChanged = true;
+        }
         user = mUserScale;
-        mHostWidth = static_cast<int>(std::min(width, double(kMaxWindowSide)));
-        mHostHeight = static_cast<int>(std::min(height, double(kMaxWindowSide)));
+        mHostWidth = width;
+        mHostHeight = height;
     }
-    mInstance.SetLastEditorScale(user);
+    if (userChanged)
+        mInstance.SetLastEditorScale(user);
     ScaleChanged();
     return kResultOk;
 }
@@ -241,31 +161,20 @@ tresult PLUGIN_API PlugView::checkSizeConstraint(ViewRect* rect)
         std::lock_guard lock(mSizeMutex);
         current = DrawScale();
     }
-    const double width = std::max(0.0, double(rect->right) - double(rect->left));
-    const double height = std::max(0.0, double(rect->bottom) - double(rect->top));
-    // Follow the side the host changed most, so that dragging either edge works.
-    const double byWidth = width / mShape.width, byHeight = height / mShape.height;
-    const double scale = std::abs(byWidth - current) >= std::abs(byHeight - current) ? byWidth : byHeight;
-    int w = 0, h = 0;
-    SizeFor(mShape.Clamp(std::isfinite(scale) ? float(scale) : current), w, h);
-    // A rectangle at the far end of the coordinate range keeps its size and
-    // moves in, so that its right and bottom edges stay representable.
-    rect->left = static_cast<int32>(std::min<int64>(rect->left, int64(std::numeric_limits<int32>::max()) - w));
-    rect->top = static_cast<int32>(std::min<int64>(rect->top, int64(std::numeric_limits<int32>::max()) - h));
-    rect->right = rect->left + w;
-    rect->bottom = rect->top + h;
+    ViewRules::Constrain(mShape, *rect, current);
     return kResultTrue;
 }
 
 tresult PLUGIN_API PlugView::setContentScaleFactor(ScaleFactor factor)
 {
-    if (!std::isfinite(factor) || !(factor > 0.f))
+    float kept = 1.f;
+    if (!ViewRules::AcceptContentScale(factor, kept))
         return kInvalidArgument;
     float before = 1.f, after = 1.f;
     {
         std::lock_guard lock(mSizeMutex);
         before = DrawScale();
-        mContentScale = std::clamp(factor, 0.25f, 8.f);
+        mContentScale = kept;
         after = DrawScale();
         // The host is asked for the picture's size; until it answers, the
         // window is that size.
@@ -277,7 +186,7 @@ tresult PLUGIN_API PlugView::setContentScaleFactor(ScaleFactor factor)
     ScaleChanged();
     if (mFrame != nullptr) {
         int w = 0, h = 0;
-        SizeFor(after, w, h);
+        ViewRules::SizeFor(mShape, after, w, h);
         ViewRect rect{0, 0, w, h};
         mFrame->resizeView(this, &rect);
     }
@@ -369,7 +278,6 @@ tresult PLUGIN_API PlugView::attached(void* parent, FIDString type)
         mWindow = std::move(window);
         // A host that gave us a size before attaching gets a window of it.
         ApplySize();
-        mCaptionTexts.clear();
         mDelegate->SetGraphics(mGraphics.get());
         // Never more frames per second than the context asks for.
         mFrameIntervalMs = std::max(1, (1000 + mGraphics->FPS() - 1) / mGraphics->FPS());
@@ -469,7 +377,6 @@ void PlugView::Teardown()
         mDelegate->SetGraphics(nullptr);
     mGraphics.reset();
     mDelegate.reset();
-    mCaptionTexts.clear();
     mEditOpen.store(false, std::memory_order_release);
     mKeyDownTaken.reset();
     std::lock_guard lock(mRequestMutex);
@@ -665,19 +572,7 @@ void PlugView::OnFrameTick()
         return;
     // Events Xlib read while we drew wait in its queue, not on the socket.
     OnEvents();
-    // Captions follow every change of their parameter's text, whoever made
-    // it: the host, a restored state, automation, a rebuilt list.
-    const int n = mDelegate->NParams();
-    mCaptionTexts.resize(static_cast<size_t>(std::max(0, n)));
-    for (int i = 0; i < n; ++i) {
-        std::string text = mDelegate->GetParamDisplayText(i);
-        text += '\n';
-        text += mDelegate->GetParamLabel(i);
-        if (text != mCaptionTexts[static_cast<size_t>(i)]) {
-            mCaptionTexts[static_cast<size_t>(i)] = std::move(text);
-            mGraphics->SetParamDirty(i);
-        }
-    }
+    mDelegate->MarkChangedCaptions();
     mWindow->Redraw(true);
 }
 
@@ -710,7 +605,7 @@ tresult PLUGIN_API PlugView::onKeyDown(char16 key, int16 keyCode, int16)
 {
     EEditKey edit = EEditKey::Character;
     char ch = 0;
-    if (!DecodeKey(key, keyCode, edit, ch) || !PassKey(edit, ch))
+    if (!ViewRules::DecodeHostKey(key, keyCode, edit, ch) || !PassKey(edit, ch))
         return kResultFalse;
     // Its release belongs to us too, though the edit may be gone by then.
     mKeyDownTaken = {key, keyCode};
@@ -727,7 +622,7 @@ tresult PLUGIN_API PlugView::onKeyUp(char16 key, int16 keyCode, int16)
     char ch = 0;
     const bool open = mMode == Mode::RunLoop ? mWindow && mWindow->IsEditOpen()
                                              : mEditOpen.load(std::memory_order_acquire);
-    return open && DecodeKey(key, keyCode, edit, ch) ? kResultTrue : kResultFalse;
+    return open && ViewRules::DecodeHostKey(key, keyCode, edit, ch) ? kResultTrue : kResultFalse;
 }
 
 tresult PLUGIN_API PlugView::onWheel(float distance)

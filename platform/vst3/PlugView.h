@@ -40,6 +40,7 @@
 
 #include "platform/framework/IPlugBase.h"
 #include "platform/vst3/ComObject.h"
+#include "platform/vst3/ViewRules.h"
 #include "platform/vst3/abi/IEventHandler.h"
 #include "platform/vst3/abi/IPlugFrame.h"
 #include "platform/vst3/abi/IPlugView.h"
@@ -71,14 +72,8 @@ class PlugView final : public Steinberg::IPlugView, public Steinberg::IPlugViewC
 public:
     static constexpr int kIdleIntervalMs = 20;
 
-    // The editor's size at scale 1 (window pixels) and the scales it may take.
-    struct Shape {
-        float width = 1.f;
-        float height = 1.f;
-        float minScale = 1.f;
-        float maxScale = 1.f;
-        float Clamp(float scale) const { return std::clamp(scale, minScale, maxScale); }
-    };
+    // The editor's size at scale 1 and the scales it may take.
+    using Shape = ViewRules::Shape;
 
     // Holds a reference to the instance. Starts with one reference.
     explicit PlugView(PluginInstance& instance);
@@ -149,7 +144,6 @@ private:
     float DrawScale() const;            // under mSizeMutex
     // Gives the window the drawing scale and the host's size (editor's thread).
     void ApplySize();
-    void SizeFor(float scale, int& width, int& height) const;
     bool RegisterWithRunLoop();
     void UnregisterFromRunLoop();
     bool StartOwnThread();
@@ -208,14 +202,12 @@ private:
     float mContentScale = 1.f;
     // The size the host gave in onSize, 0 until then or once the view asked
     // for a size of its own: the window is then the picture's size.
-    static constexpr int kMaxWindowSide = 8192; // bounds the window image (256 MB at most)
     int mHostWidth = 0;
     int mHostHeight = 0;
 
     std::unique_ptr<EditorDelegate> mDelegate;
     std::unique_ptr<igraphics::IGraphics> mGraphics;
     std::unique_ptr<igraphics::XlibWindow> mWindow;
-    std::vector<std::string> mCaptionTexts; // what each parameter showed at the last frame
 
     // The editor's own thread, where there is no run loop.
     std::thread mThread;

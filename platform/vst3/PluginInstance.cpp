@@ -1,7 +1,7 @@
 #include "platform/vst3/PluginInstance.h"
 
-#include "platform/vst3/ViewFactory.h"
 #include "platform/vst3/Strings.h"
+#include "platform/vst3/ViewFactory.h"
 #include "platform/vst3/abi/IParamValueQueue.h"
 #include "platform/vst3/abi/IParameterChanges.h"
 

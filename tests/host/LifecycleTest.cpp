@@ -634,10 +634,10 @@ TEST_F(Lifecycle, OnlyTheEditorViewIsOffered)
 {
     ASSERT_EQ(plugin->initialize(), kResultOk);
     EXPECT_EQ(plugin->controller->createView("no such view"), nullptr);
-    // An editor may or may not exist yet; if it does, it embeds into X11 and
-    // belongs to the host alone.
+    // An editor may or may not exist yet; if it does, it embeds into the
+    // platform's window and belongs to the host alone.
     if (IPlugView* view = plugin->controller->createView(ViewType::kEditor)) {
-        EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
+        EXPECT_EQ(view->isPlatformTypeSupported(EditorPlatformType()), kResultTrue);
         EXPECT_NE(view->isPlatformTypeSupported("no such platform"), kResultTrue);
         ViewRect rect{};
         EXPECT_EQ(view->getSize(&rect), kResultOk);

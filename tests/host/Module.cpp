@@ -107,4 +107,9 @@ std::vector<std::string> Module::exportedSymbols() const
     return names;
 }
 
+Steinberg::FIDString EditorPlatformType()
+{
+    return Steinberg::kPlatformTypeX11EmbedWindowID;
+}
+
 } // namespace TestHost

@@ -41,6 +41,10 @@ private:
     GetFactoryFunction getFactory = nullptr;
 };
 
+// The platform type of the window an editor view embeds into here
+// (attached()'s FIDString).
+Steinberg::FIDString EditorPlatformType();
+
 // The class identifier the module registers, in this platform's order.
 inline constexpr Steinberg::Uid kSpectrineClassId = Steinberg::makeUid(0xF2AEE70D, 0x00DE4F4E, 0x4D70776B, 0x5370636E);
 

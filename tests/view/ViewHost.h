@@ -1,21 +1,17 @@
 #pragma once
-// The host side of the window tests: an instance made through the module's
-// factory in-process, a component handler that records edits, a plug frame
-// that resizes its parent window and answers with onSize (as hosts do), and
-// a run loop of our own that polls the registered descriptors and fires the
-// registered timers on the test's thread, which plays the host's
-// user-interface thread. Reference counts are tracked so that a test can see
-// the view let go of everything it took.
+// The host side of the X11 window tests: beside the instance made in-process
+// (HostedInstance), a plug frame that resizes its parent window and answers
+// with onSize (as hosts do), and a run loop of our own that polls the
+// registered descriptors and fires the registered timers on the test's
+// thread, which plays the host's user-interface thread. Reference counts are
+// tracked so that a test can see the view let go of everything it took.
 
-#include "platform/vst3/abi/IAudioProcessor.h"
-#include "platform/vst3/abi/IComponent.h"
-#include "platform/vst3/abi/IComponentHandler.h"
-#include "platform/vst3/abi/IEditController.h"
 #include "platform/vst3/abi/IEventHandler.h"
 #include "platform/vst3/abi/IPlugFrame.h"
 #include "platform/vst3/abi/IPlugView.h"
 #include "platform/vst3/abi/IRunLoop.h"
 #include "platform/vst3/abi/ITimerHandler.h"
+#include "tests/view/HostedInstance.h"
 
 #include <atomic>
 #include <chrono>
@@ -93,55 +89,6 @@ public:
 private:
     RunLoop* mRunLoop;
     int mRefs = 1;
-};
-
-// ---------------------------------------------------------------------------
-
-class Handler final : public IComponentHandler {
-public:
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
-    uint32 PLUGIN_API addRef() override { return ++mRefs; }
-    uint32 PLUGIN_API release() override { return --mRefs; }
-    tresult PLUGIN_API beginEdit(ParamID id) override;
-    tresult PLUGIN_API performEdit(ParamID id, ParamValue value) override;
-    tresult PLUGIN_API endEdit(ParamID id) override;
-    tresult PLUGIN_API restartComponent(int32) override;
-
-    // "begin 0", "perform 0", "end 0", in order (edits only).
-    std::vector<std::string> Calls() const;
-    std::vector<double> Values() const;
-    std::vector<std::thread::id> EditThreads() const;
-    // The thread of each restartComponent, kept apart from the edits.
-    std::vector<std::thread::id> RestartThreads() const;
-    void Clear();
-
-private:
-    void Record(const std::string& call, double value);
-    mutable std::mutex mMutex;
-    std::vector<std::string> mCalls;
-    std::vector<double> mValues;
-    std::vector<std::thread::id> mThreads;
-    std::vector<std::thread::id> mRestartThreads;
-    std::atomic<int> mRefs{1};
-};
-
-// ---------------------------------------------------------------------------
-
-// A Spectrine instance made through the factory, initialised, set up at
-// 44100 Hz and active, with the handler installed.
-struct Instance {
-    Instance();
-    ~Instance();
-
-    // Blocks of a 440 Hz sine (channels 1 or 2) for about `time` of audio.
-    void Feed(double seconds, int channels = 1);
-    IPlugView* CreateView() { return controller->createView(ViewType::kEditor); }
-
-    IComponent* component = nullptr;
-    IAudioProcessor* processor = nullptr;
-    IEditController* controller = nullptr;
-    Handler handler;
-    double phase = 0.0;
 };
 
 } // namespace viewtest

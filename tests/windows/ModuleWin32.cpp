@@ -100,4 +100,9 @@ std::vector<std::string> Module::exportedSymbols() const
     return names;
 }
 
+Steinberg::FIDString EditorPlatformType()
+{
+    return Steinberg::kPlatformTypeHWND;
+}
+
 } // namespace TestHost

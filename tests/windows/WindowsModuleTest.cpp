@@ -249,3 +249,68 @@ public:
 const auto* const kUnloadCheck = ::testing::AddGlobalTestEnvironment(new UnloadCheck);
 
 } // namespace
+
+namespace {
+
+using namespace TestHost;
+
+// The module's editor in a window of the test's own: its child window, of
+// the module's own window class, comes and goes with the view, and the
+// class is gone once the last view is (so the host may unload the module).
+TEST(WindowsModule, EditorsOpenInTheHostsWindowAndTakeTheirWindowClassAlong)
+{
+    REQUIRE_MODULE();
+    const auto module = static_cast<HMODULE>(Module::instance().nativeHandle());
+    const auto classRegistered = [module] {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        return GetClassInfoExW(module, L"SpectrineEditorWindow", &wc) != FALSE;
+    };
+    WNDCLASSW parentClass{};
+    parentClass.lpfnWndProc = DefWindowProcW;
+    parentClass.hInstance = GetModuleHandleW(nullptr);
+    parentClass.lpszClassName = L"SpectrineModuleTestHost";
+    RegisterClassW(&parentClass);
+    HWND parent = CreateWindowExW(0, parentClass.lpszClassName, L"host", WS_POPUP | WS_VISIBLE, 0, 0, 1100, 550,
+                                  nullptr, nullptr, parentClass.hInstance, nullptr);
+    ASSERT_NE(parent, nullptr);
+
+    HostedPlugin first, second;
+    ASSERT_EQ(first.initialize(), kResultOk);
+    ASSERT_EQ(second.initialize(), kResultOk);
+    IPlugView* views[2] = {first.controller->createView(ViewType::kEditor),
+                           second.controller->createView(ViewType::kEditor)};
+    ASSERT_NE(views[0], nullptr);
+    ASSERT_NE(views[1], nullptr);
+    EXPECT_FALSE(classRegistered());
+    for (IPlugView* view : views)
+        ASSERT_EQ(view->attached(parent, kPlatformTypeHWND), kResultOk);
+    EXPECT_TRUE(classRegistered());
+    int children = 0;
+    for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t name[64] = {};
+        GetClassNameW(child, name, 64);
+        EXPECT_STREQ(name, L"SpectrineEditorWindow");
+        ++children;
+    }
+    EXPECT_EQ(children, 2);
+    // The host's loop for a while: timers, frames.
+    for (int i = 0; i < 20; ++i) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        MSG msg{};
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+    }
+    EXPECT_EQ(views[0]->removed(), kResultOk);
+    EXPECT_TRUE(classRegistered()) << "the other editor still needs it";
+    EXPECT_EQ(views[1]->removed(), kResultOk);
+    EXPECT_FALSE(classRegistered());
+    EXPECT_EQ(GetWindow(parent, GW_CHILD), nullptr);
+    for (IPlugView* view : views)
+        EXPECT_EQ(view->release(), 0u);
+    EXPECT_EQ(first.terminate(), kResultOk);
+    EXPECT_EQ(second.terminate(), kResultOk);
+    DestroyWindow(parent);
+}
+
+} // namespace

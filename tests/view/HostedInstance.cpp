@@ -1,0 +1,151 @@
+#include "tests/view/HostedInstance.h"
+
+#include "platform/vst3/PluginFactory.h"
+#include "platform/vst3/PluginRegistration.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace viewtest {
+
+tresult PLUGIN_API Handler::queryInterface(const TUID iid, void** obj)
+{
+    return Answer<Handler, IComponentHandler>(this, iid, obj);
+}
+
+void Handler::Record(const std::string& call, double value)
+{
+    std::lock_guard lock(mMutex);
+    mCalls.push_back(call);
+    mValues.push_back(value);
+    mThreads.push_back(std::this_thread::get_id());
+}
+
+tresult PLUGIN_API Handler::beginEdit(ParamID id)
+{
+    Record("begin " + std::to_string(id), 0.0);
+    return kResultOk;
+}
+
+tresult PLUGIN_API Handler::performEdit(ParamID id, ParamValue value)
+{
+    Record("perform " + std::to_string(id), value);
+    return kResultOk;
+}
+
+tresult PLUGIN_API Handler::endEdit(ParamID id)
+{
+    Record("end " + std::to_string(id), 0.0);
+    return kResultOk;
+}
+
+tresult PLUGIN_API Handler::restartComponent(int32)
+{
+    std::lock_guard lock(mMutex);
+    mRestartThreads.push_back(std::this_thread::get_id());
+    return kResultOk;
+}
+
+std::vector<std::thread::id> Handler::RestartThreads() const
+{
+    std::lock_guard lock(mMutex);
+    return mRestartThreads;
+}
+
+std::vector<std::string> Handler::Calls() const
+{
+    std::lock_guard lock(mMutex);
+    return mCalls;
+}
+
+std::vector<double> Handler::Values() const
+{
+    std::lock_guard lock(mMutex);
+    return mValues;
+}
+
+std::vector<std::thread::id> Handler::EditThreads() const
+{
+    std::lock_guard lock(mMutex);
+    return mThreads;
+}
+
+void Handler::Clear()
+{
+    std::lock_guard lock(mMutex);
+    mCalls.clear();
+    mValues.clear();
+    mThreads.clear();
+}
+
+// ---------------------------------------------------------------------------
+
+Instance::Instance()
+{
+    const auto& d = iplug::vst3::GetModuleDescription();
+    const Uid cid = makeUid(d.classIdWords[0], d.classIdWords[1], d.classIdWords[2], d.classIdWords[3]);
+    void* obj = nullptr;
+    EXPECT_EQ(iplug::vst3::PluginFactory::Instance().createInstance(cid.data(), IComponent::iid.data(), &obj),
+              kResultOk);
+    component = static_cast<IComponent*>(obj);
+    component->queryInterface(IAudioProcessor::iid.data(), &obj);
+    processor = static_cast<IAudioProcessor*>(obj);
+    component->queryInterface(IEditController::iid.data(), &obj);
+    controller = static_cast<IEditController*>(obj);
+    EXPECT_EQ(component->initialize(nullptr), kResultOk);
+    EXPECT_EQ(controller->setComponentHandler(&handler), kResultOk);
+    ProcessSetup setup{kRealtime, kSample64, 512, 44100.0};
+    EXPECT_EQ(processor->setupProcessing(setup), kResultOk);
+    EXPECT_EQ(component->setActive(1), kResultOk);
+    EXPECT_EQ(processor->setProcessing(1), kResultOk);
+}
+
+Instance::~Instance()
+{
+    processor->setProcessing(0);
+    component->setActive(0);
+    component->terminate();
+    controller->release();
+    processor->release();
+    EXPECT_EQ(component->release(), 0u);
+}
+
+void Instance::Feed(double seconds, int channels)
+{
+    constexpr int frames = 512;
+    std::vector<std::vector<double>> in(static_cast<size_t>(channels), std::vector<double>(frames));
+    std::vector<std::vector<double>> out = in;
+    std::vector<double*> inPtrs, outPtrs;
+    for (int c = 0; c < channels; ++c) {
+        inPtrs.push_back(in[static_cast<size_t>(c)].data());
+        outPtrs.push_back(out[static_cast<size_t>(c)].data());
+    }
+    AudioBusBuffers inBus{}, outBus{};
+    inBus.numChannels = channels;
+    outBus.numChannels = channels;
+    inBus.channelBuffers64 = inPtrs.data();
+    outBus.channelBuffers64 = outPtrs.data();
+    ProcessData data{};
+    data.processMode = kRealtime;
+    data.symbolicSampleSize = kSample64;
+    data.numSamples = frames;
+    data.numInputs = 1;
+    data.numOutputs = 1;
+    data.inputs = &inBus;
+    data.outputs = &outBus;
+    const int blocks = std::max(1, static_cast<int>(std::lround(seconds * 44100.0 / frames)));
+    const double step = 2.0 * std::numbers::pi * 440.0 / 44100.0;
+    for (int b = 0; b < blocks; ++b) {
+        for (int k = 0; k < frames; ++k) {
+            for (auto& ch : in)
+                ch[static_cast<size_t>(k)] = 0.5 * std::sin(phase);
+            phase += step;
+        }
+        processor->process(data);
+    }
+}
+
+} // namespace viewtest

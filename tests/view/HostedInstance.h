@@ -1,0 +1,83 @@
+#pragma once
+// The plug-in side of the editor tests, on every platform: a Spectrine
+// instance made through the module's factory in-process, and a component
+// handler that records edits and the threads they came on.
+
+#include "platform/vst3/abi/IAudioProcessor.h"
+#include "platform/vst3/abi/IComponent.h"
+#include "platform/vst3/abi/IComponentHandler.h"
+#include "platform/vst3/abi/IEditController.h"
+#include "platform/vst3/abi/IPlugView.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace viewtest {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+// FUnknown's queryInterface for a test object of one interface I.
+template <typename T, typename I>
+tresult Answer(T* self, const TUID iid, void** obj)
+{
+    if (FUnknown::iid.matches(iid) || I::iid.matches(iid)) {
+        *obj = static_cast<I*>(self);
+        self->addRef();
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+class Handler final : public IComponentHandler {
+public:
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
+    uint32 PLUGIN_API addRef() override { return ++mRefs; }
+    uint32 PLUGIN_API release() override { return --mRefs; }
+    tresult PLUGIN_API beginEdit(ParamID id) override;
+    tresult PLUGIN_API performEdit(ParamID id, ParamValue value) override;
+    tresult PLUGIN_API endEdit(ParamID id) override;
+    tresult PLUGIN_API restartComponent(int32) override;
+
+    // "begin 0", "perform 0", "end 0", in order (edits only).
+    std::vector<std::string> Calls() const;
+    std::vector<double> Values() const;
+    std::vector<std::thread::id> EditThreads() const;
+    // The thread of each restartComponent, kept apart from the edits.
+    std::vector<std::thread::id> RestartThreads() const;
+    void Clear();
+
+private:
+    void Record(const std::string& call, double value);
+    mutable std::mutex mMutex;
+    std::vector<std::string> mCalls;
+    std::vector<double> mValues;
+    std::vector<std::thread::id> mThreads;
+    std::vector<std::thread::id> mRestartThreads;
+    std::atomic<int> mRefs{1};
+};
+
+// ---------------------------------------------------------------------------
+
+// A Spectrine instance made through the factory, initialised, set up at
+// 44100 Hz and active, with the handler installed.
+struct Instance {
+    Instance();
+    ~Instance();
+
+    // Blocks of a 440 Hz sine (channels 1 or 2) for about `time` of audio.
+    void Feed(double seconds, int channels = 1);
+    IPlugView* CreateView() { return controller->createView(ViewType::kEditor); }
+
+    IComponent* component = nullptr;
+    IAudioProcessor* processor = nullptr;
+    IEditController* controller = nullptr;
+    Handler handler;
+    double phase = 0.0;
+};
+
+} // namespace viewtest
