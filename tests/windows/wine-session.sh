@@ -86,6 +86,8 @@ start)
   if [ -z "$number" ] || ! runs "$xvfb_pid" Xvfb; then
     echo "wine-session: Xvfb did not start (log: $logs/xvfb.log)" >&2
     cat "$logs/xvfb.log" >&2
+    # Ours, whatever state it is in: never left behind.
+    kill "$xvfb_pid" 2>/dev/null
     exit 1
   fi
   printf 'DISPLAY=:%s\nXVFB_PID=%s\n' "$number" "$xvfb_pid" >"$env_file"
