@@ -308,7 +308,12 @@ TEST_F(EditorWindow, DrawsWhatTheRasterBackEndDrawsAndHandsTheIdleCallbackOver)
     int delivered = 0;
     double newest = spectrum->magnitudes[sineBar];
     spectrum->magnitudes[sineBar] = -1.0;
-    for (int turn = 0; turn < 2000 && delivered < 30; ++turn) {
+    // Packets come at the workers' and the idle timer's pace, whatever the
+    // loop's turns do (X events make some turns return at once): wait for
+    // them by the clock, bounded.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int turns = 0;
+    for (; delivered < 30 && std::chrono::steady_clock::now() < giveUp; ++turns) {
         runLoop.RunOnce();
         instance->Feed(0.012);
         if (spectrum->magnitudes[sineBar] >= 0.0) {
@@ -318,7 +323,8 @@ TEST_F(EditorWindow, DrawsWhatTheRasterBackEndDrawsAndHandsTheIdleCallbackOver)
         }
     }
     spectrum->magnitudes[sineBar] = newest;
-    ASSERT_EQ(delivered, 30) << "only " << delivered << " turns of 2000 brought the display a packet of the 440 Hz octave";
+    ASSERT_EQ(delivered, 30) << "only " << delivered << " turns of " << turns
+                             << " in 30 s brought the display a packet of the 440 Hz octave";
 
     const Picture window = Capture();
     const Picture raster = Raster();
@@ -796,10 +802,12 @@ TEST_F(EditorWindow, ExposureIsAnsweredFromTheImage)
     XSync(display, False);
     EXPECT_NE(Compare(ReadWindow(display, plug->WindowId()), drawn).differing, 0);
     Turns(3);
-    plug->Window()->Sync();
     // The turns may have brought a packet that changed the picture (the
-    // first estimates write "N.C." in the footer): the window is compared
-    // with the picture as it is now.
+    // first estimates write "N.C." in the footer) after the last frame:
+    // draw what is dirty, which leaves the rest of the exposed area to the
+    // exposure, and compare with the picture as it is now.
+    plug->Window()->Redraw(true);
+    plug->Window()->Sync();
     const Difference d = Compare(ReadWindow(display, plug->WindowId()), Raster());
     EXPECT_EQ(d.differing, 0);
 }
