@@ -1,4 +1,5 @@
 #include "tests/framework/AudioThreadCounters.h"
+#include "tests/framework/CountedAllocation.h"
 
 #include <dlfcn.h>
 #include <pthread.h>
@@ -47,7 +48,9 @@ std::atomic<MutexFn> realMutexTryLock{nullptr};
 std::atomic<RwFn> realRdLock{nullptr};
 std::atomic<RwFn> realWrLock{nullptr};
 
-[[maybe_unused]] void* Allocate(std::size_t size)
+} // namespace
+
+void* Allocate(std::size_t size)
 {
     NoteAllocation();
     if (void* p = std::malloc(size == 0 ? 1 : size))
@@ -55,7 +58,7 @@ std::atomic<RwFn> realWrLock{nullptr};
     throw std::bad_alloc();
 }
 
-[[maybe_unused]] void* AllocateAligned(std::size_t size, std::align_val_t align)
+void* AllocateAligned(std::size_t size, std::align_val_t align)
 {
     NoteAllocation();
     const std::size_t alignment = static_cast<std::size_t>(align);
@@ -65,7 +68,8 @@ std::atomic<RwFn> realWrLock{nullptr};
     throw std::bad_alloc();
 }
 
-} // namespace
+// aligned_alloc's blocks go back to free.
+void FreeAligned(void* p) noexcept { std::free(p); }
 
 CountOnThisThread::CountOnThisThread()
 {
@@ -95,7 +99,8 @@ bool testing_rt::CountersAvailable() noexcept
 #endif
 }
 
-// The sanitizers bring their own allocation and lock functions.
+// The sanitizers bring their own lock functions (and allocation functions,
+// which ReplacedAllocation.cpp leaves to them too).
 #if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
 
 extern "C" int pthread_mutex_lock(pthread_mutex_t* m)
@@ -121,34 +126,5 @@ extern "C" int pthread_rwlock_wrlock(pthread_rwlock_t* l)
     testing_rt::NoteLock();
     return testing_rt::Real(testing_rt::realWrLock, "pthread_rwlock_wrlock")(l);
 }
-
-void* operator new(std::size_t size) { return testing_rt::Allocate(size); }
-void* operator new[](std::size_t size) { return testing_rt::Allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return testing_rt::Allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return testing_rt::Allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new(std::size_t size, std::align_val_t align) { return testing_rt::AllocateAligned(size, align); }
-void* operator new[](std::size_t size, std::align_val_t align) { return testing_rt::AllocateAligned(size, align); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 #endif

@@ -8,6 +8,7 @@
 #include "platform/vst3/abi/IComponentHandler.h"
 #include "platform/vst3/abi/IEditController.h"
 #include "platform/vst3/abi/IPlugView.h"
+#include "tests/support/FactoryInstance.h"
 
 #include <atomic>
 #include <mutex>
@@ -65,17 +66,16 @@ private:
 
 // A Spectrine instance made through the factory, initialised, set up at
 // 44100 Hz and active, with the handler installed.
-struct Instance {
+struct Instance : testsupport::FactoryInstance {
     Instance();
     ~Instance();
 
     // Blocks of a 440 Hz sine (channels 1 or 2) for about `time` of audio.
     void Feed(double seconds, int channels = 1);
     IPlugView* CreateView() { return controller->createView(ViewType::kEditor); }
+    // The component's state as a host's stream takes it.
+    tresult SaveState(std::vector<char>& bytes);
 
-    IComponent* component = nullptr;
-    IAudioProcessor* processor = nullptr;
-    IEditController* controller = nullptr;
     Handler handler;
     double phase = 0.0;
 };
