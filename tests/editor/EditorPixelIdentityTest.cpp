@@ -8,7 +8,7 @@
 #include "platform/graphics/IDrawBackend.h"
 #include "platform/graphics/RasterBackend.h"
 #include "resources/fonts/EmbeddedResources.h"
-#include "tests/support/ChordPackets.h"
+#include "tests/support/DisplayPackets.h"
 #include "tests/support/EditorUnderTest.h"
 #include "tests/support/SurfaceDifference.h"
 

@@ -4,7 +4,7 @@
 // pictures in the build folder (spectrine-editor-x1.png, -x2.png) for a
 // person to look at.
 #include "editor/HslColor.h"
-#include "tests/support/ChordPackets.h"
+#include "tests/support/DisplayPackets.h"
 #include "tests/support/EditorUnderTest.h"
 #include "tests/support/PixelProbes.h"
 #include "tests/support/ScaledFrame.h"

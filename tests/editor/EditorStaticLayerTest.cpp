@@ -9,7 +9,7 @@
 #include "protocol/MeterPacket.h"
 #include "resources/fonts/EmbeddedResources.h"
 #include "tests/support/CaptionParameters.h"
-#include "tests/support/ChordPackets.h"
+#include "tests/support/DisplayPackets.h"
 #include "tests/support/SurfaceDifference.h"
 
 #include <gtest/gtest.h>

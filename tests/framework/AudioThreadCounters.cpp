@@ -15,12 +15,6 @@ thread_local bool tCounting = false;
 thread_local uint64_t tAllocations = 0;
 thread_local uint64_t tLocks = 0;
 
-void NoteAllocation() noexcept
-{
-    if (tCounting)
-        ++tAllocations;
-}
-
 [[maybe_unused]] void NoteLock() noexcept
 {
     if (tCounting)
@@ -50,25 +44,19 @@ std::atomic<RwFn> realWrLock{nullptr};
 
 } // namespace
 
-void* Allocate(std::size_t size)
+void NoteAllocation() noexcept
 {
-    NoteAllocation();
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
+    if (tCounting)
+        ++tAllocations;
 }
 
-void* AllocateAligned(std::size_t size, std::align_val_t align)
+// aligned_alloc wants a multiple of the alignment; its blocks go back to free.
+void* AlignedBlock(std::size_t size, std::size_t alignment) noexcept
 {
-    NoteAllocation();
-    const std::size_t alignment = static_cast<std::size_t>(align);
     const std::size_t rounded = (size + alignment - 1) / alignment * alignment;
-    if (void* p = std::aligned_alloc(alignment, rounded == 0 ? alignment : rounded))
-        return p;
-    throw std::bad_alloc();
+    return std::aligned_alloc(alignment, rounded == 0 ? alignment : rounded);
 }
 
-// aligned_alloc's blocks go back to free.
 void FreeAligned(void* p) noexcept { std::free(p); }
 
 CountOnThisThread::CountOnThisThread()

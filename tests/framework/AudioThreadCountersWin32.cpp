@@ -39,12 +39,6 @@ Counts* Counting() noexcept
     return gSlotReady.load(std::memory_order_relaxed) ? static_cast<Counts*>(TlsGetValue(gSlot)) : nullptr;
 }
 
-void NoteAllocation() noexcept
-{
-    if (Counts* counts = Counting())
-        ++counts->allocations;
-}
-
 void NoteLock() noexcept
 {
     if (Counts* counts = Counting())
@@ -53,21 +47,16 @@ void NoteLock() noexcept
 
 } // namespace
 
-void* Allocate(std::size_t size)
+void NoteAllocation() noexcept
 {
-    NoteAllocation();
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
+    if (Counts* counts = Counting())
+        ++counts->allocations;
 }
 
 // msvcrt has no aligned_alloc; its aligned blocks need _aligned_free.
-void* AllocateAligned(std::size_t size, std::align_val_t align)
+void* AlignedBlock(std::size_t size, std::size_t alignment) noexcept
 {
-    NoteAllocation();
-    if (void* p = _aligned_malloc(size == 0 ? 1 : size, static_cast<std::size_t>(align)))
-        return p;
-    throw std::bad_alloc();
+    return _aligned_malloc(size == 0 ? 1 : size, alignment);
 }
 
 void FreeAligned(void* p) noexcept { _aligned_free(p); }

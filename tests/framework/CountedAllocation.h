@@ -1,16 +1,15 @@
 #pragma once
 // What the replaced global allocation functions (ReplacedAllocation.cpp)
-// need of each platform's counters: blocks that count against the counting
-// thread, and how an aligned block is freed.
+// need of each platform's counters: a note of each allocation against the
+// counting thread, and the platform's aligned blocks.
 
 #include <cstddef>
-#include <new>
 
 namespace testing_rt {
 
-// Throw std::bad_alloc when there is no memory.
-void* Allocate(std::size_t size);
-void* AllocateAligned(std::size_t size, std::align_val_t align);
+void NoteAllocation() noexcept;
+// Null when there is no memory.
+void* AlignedBlock(std::size_t size, std::size_t alignment) noexcept;
 void FreeAligned(void* p) noexcept;
 
 } // namespace testing_rt

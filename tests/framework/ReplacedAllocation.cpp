@@ -8,9 +8,27 @@
 // The sanitizers bring their own allocation functions.
 #if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
 
-using testing_rt::Allocate;
-using testing_rt::AllocateAligned;
 using testing_rt::FreeAligned;
+
+namespace {
+
+void* Allocate(std::size_t size)
+{
+    testing_rt::NoteAllocation();
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* AllocateAligned(std::size_t size, std::align_val_t align)
+{
+    testing_rt::NoteAllocation();
+    if (void* p = testing_rt::AlignedBlock(size, static_cast<std::size_t>(align)))
+        return p;
+    throw std::bad_alloc();
+}
+
+} // namespace
 
 void* operator new(std::size_t size) { return Allocate(size); }
 void* operator new[](std::size_t size) { return Allocate(size); }

@@ -93,31 +93,8 @@ private:
     void* mBits = nullptr;
 };
 
-// The host's frame: it resizes the parent window, then tells the view its
-// size (as hosts do).
-class Frame final : public IPlugFrame {
-public:
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override { return Answer<Frame, IPlugFrame>(this, iid, obj); }
-    uint32 PLUGIN_API addRef() override { return ++mRefs; }
-    uint32 PLUGIN_API release() override { return --mRefs; }
-    tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override
-    {
-        if (view == nullptr || newSize == nullptr)
-            return kInvalidArgument;
-        requests.push_back(*newSize);
-        if (onResize)
-            onResize(newSize->getWidth(), newSize->getHeight());
-        ViewRect rect = *newSize;
-        return view->onSize(&rect);
-    }
-
-    std::function<void(int width, int height)> onResize;
-    std::vector<ViewRect> requests;
-    int Refs() const { return mRefs; }
-
-private:
-    int mRefs = 1;
-};
+// The host's frame: the parent window is resized, then the view told.
+using Frame = HostFrame;
 
 HWND MakeParent(int width = 1100, int height = 550)
 {

@@ -156,4 +156,17 @@ void Instance::Feed(double seconds, int channels)
     }
 }
 
+// ---------------------------------------------------------------------------
+
+tresult PLUGIN_API HostFrame::resizeView(IPlugView* view, ViewRect* newSize)
+{
+    if (view == nullptr || newSize == nullptr)
+        return kInvalidArgument;
+    requests.push_back(*newSize);
+    if (onResize)
+        onResize(newSize->getWidth(), newSize->getHeight());
+    ViewRect rect = *newSize;
+    return view->onSize(&rect);
+}
+
 } // namespace viewtest

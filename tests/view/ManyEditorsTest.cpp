@@ -8,7 +8,7 @@
 #include "platform/graphics/XlibWindow.h"
 #include "platform/vst3/PlugView.h"
 #include "platform/vst3/PluginInstance.h"
-#include "tests/support/ChordPackets.h"
+#include "tests/support/DisplayPackets.h"
 #include "tests/view/ViewHost.h"
 #include "tests/view/WindowPicture.h"
 #include "tests/view/XServerTest.h"

@@ -1,11 +1,23 @@
-#include "tests/support/ChordPackets.h"
+#include "tests/support/DisplayPackets.h"
 
 #include "platform/graphics/IGraphics.h"
-#include "protocol/MeterPacket.h"
 
 #include <algorithm>
 
 namespace testsupport {
+
+OctavePacket MakeOctavePacket(double o, double lo, double hi, double tuning, const std::array<double, 12>& magnitudes)
+{
+    OctavePacket p;
+    p.controlTag = cqtDisplayTag;
+    p.values[0] = o;
+    p.values[1] = lo;
+    p.values[2] = hi;
+    p.values[3] = tuning;
+    for (int j = 0; j < 12; ++j)
+        p.values[4 + j] = magnitudes[std::size_t(j)];
+    return p;
+}
 
 void SendChordRound(const PacketSink& sink, const std::vector<int>& lit, double lo, double hi, double tuning,
                     double level)
@@ -14,18 +26,14 @@ void SendChordRound(const PacketSink& sink, const std::vector<int>& lit, double 
     OctaveMeanPacket means;
     means.controlTag = octaveMagnitudesTag;
     for (int o = 0; o < 9; ++o) {
-        OctavePacket p;
-        p.controlTag = cqtDisplayTag;
-        p.values[0] = o;
-        p.values[1] = lo;
-        p.values[2] = hi;
-        p.values[3] = tuning;
+        std::array<double, 12> magnitudes{};
         double sum = 0;
         for (int j = 0; j < 12; ++j) {
-            p.values[4 + j] = (o == 3 || o == 4) && isLit(j) ? level : 1e-4;
-            sum += p.values[4 + j];
+            magnitudes[std::size_t(j)] = (o == 3 || o == 4) && isLit(j) ? level : 1e-4;
+            sum += magnitudes[std::size_t(j)];
         }
         means.values[o] = sum / 12;
+        const OctavePacket p = MakeOctavePacket(o, lo, hi, tuning, magnitudes);
         sink(cqtDisplayTag, int(sizeof p), &p);
     }
     PitchClassPacket classes;
