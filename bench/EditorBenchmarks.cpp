@@ -19,7 +19,7 @@
 #if SPECTRINE_BENCH_WINDOW
 #include "platform/graphics/XlibPresenter.h"
 #endif
-#include "tests/support/ChordPackets.h"
+#include "tests/support/DisplayPackets.h"
 #include "tests/support/EditorUnderTest.h"
 
 #include <benchmark/benchmark.h>
