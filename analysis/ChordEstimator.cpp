@@ -9,6 +9,9 @@ namespace {
 constexpr double profileFloor = 0.05;
 constexpr double rootOnBass = 0.02;
 constexpr double bassOutside = 0.03;
+// Notes below this share of the loudest are left out of the profile.
+constexpr double noteShare = 0.05;
+constexpr double bassShare = 0.2;
 
 } // namespace
 
@@ -64,9 +67,19 @@ void ChordEstimator::update(const NoteSpectrum& spectrum) noexcept {
     Chord found;
     double score = 0.0;
     if (spectrum.peak >= silenceLevel) {
-        double chroma[pitchClassCount];
-        spectrum.chroma(chroma);
-        found = classify(chroma, spectrum.bassNote >= 0 ? spectrum.bassNote % pitchClassCount : -1, &score);
+        mNotes.analyse(spectrum.magnitudes);
+        // The profile: each note's activation, compressed by a square root
+        // so that one loud note does not outweigh the others of a chord;
+        // the bass: the lowest note of a fifth of the loudest or more.
+        double chroma[pitchClassCount] = {};
+        int bass = -1;
+        const double* a = mNotes.activation;
+        for (int n = 0; n < NoteDecomposition::candidateCount; ++n) {
+            if (!(a[n] >= noteShare * mNotes.largest)) continue;
+            if (bass < 0 && a[n] >= bassShare * mNotes.largest) bass = n;
+            chroma[n % pitchClassCount] += std::sqrt(a[n]);
+        }
+        found = classify(chroma, bass >= 0 ? bass % pitchClassCount : -1, &score);
     }
     if (found == mCurrent) {
         mCandidate = found;

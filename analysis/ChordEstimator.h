@@ -1,6 +1,7 @@
 #pragma once
-// The sounding chord, from the residual pitch-class profile of a frame
-// (NoteSpectrum::chroma) and its lowest strong note.
+// The sounding chord, from the notes that a harmonic decomposition of the
+// frame finds (NoteDecomposition): their pitch-class profile and the lowest
+// strong one.
 //
 // classify() scores the 132 chords (12 roots x 11 qualities) by the cosine
 // between the profile and the chord's pitch-class set, so that a triad beats
@@ -19,6 +20,7 @@
 // Allocation-free; one thread.
 
 #include "analysis/MusicalNames.h"
+#include "analysis/NoteDecomposition.h"
 #include "analysis/NoteSpectrum.h"
 
 namespace Analysis {
@@ -41,6 +43,7 @@ public:
     const Chord& current() const noexcept { return mCurrent; }
 
 private:
+    NoteDecomposition mNotes;
     Chord mCurrent;
     Chord mCandidate;
 };

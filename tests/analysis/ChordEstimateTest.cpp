@@ -79,6 +79,50 @@ INSTANTIATE_TEST_SUITE_P(
                       ChordCase{9, ChordQuality::HalfDiminished7, 2},
                       ChordCase{4, ChordQuality::HalfDiminished7, 3}, ChordCase{1, ChordQuality::Diminished7, 0}));
 
+// Voicings that hide a chord's notes among the partials of others: bright
+// tones whose twelfths land on the seventh or the fifth, a bass doubled an
+// octave or two below, a louder melody note on top.
+struct VoicingCase {
+    const char* what;
+    std::vector<int> notes;  // C1 line: C3 = 24, C4 = 36
+    double rolloff;
+    int loudTop;  // the top note twice as loud (a melody) when 1
+    const char* expected;
+};
+
+void PrintTo(const VoicingCase& c, std::ostream* os) { *os << c.what; }
+
+class HardVoicing : public ::testing::TestWithParam<VoicingCase> {};
+
+TEST_P(HardVoicing, NamedWithRootQualityAndBass)
+{
+    const VoicingCase& c = GetParam();
+    std::vector<Tone> tones;
+    for (size_t i = 0; i < c.notes.size(); ++i) {
+        Tone t{noteHz(c.notes[i], 440.0)};
+        t.rolloff = c.rolloff;
+        if (c.loudTop && i + 1 == c.notes.size()) t.amplitude *= 2.0;
+        tones.push_back(t);
+    }
+    EstimateRun run;
+    const auto frames = run.feedTones(2.0, tones);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(Label(frames.back().chord()), c.expected) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Voicings, HardVoicing,
+    ::testing::Values(VoicingCase{"bright C min7", {24, 27, 31, 34}, 0.4, 0, "C:min7"},
+                      VoicingCase{"bright F maj7", {29, 33, 36, 40}, 0.4, 0, "F:maj7"},
+                      VoicingCase{"bright B hdim7", {35, 38, 41, 45}, 0.4, 0, "B:hdim7"},
+                      VoicingCase{"bright G7/B", {35, 38, 41, 43}, 0.4, 0, "G:7/3"},
+                      VoicingCase{"bright E min", {28, 31, 35}, 0.4, 0, "E:min"},
+                      VoicingCase{"D maj, bass an octave below", {14, 26, 30, 33}, 1.0, 0, "D:maj"},
+                      VoicingCase{"A min7/C, bass two octaves below", {0, 24, 28, 31, 33}, 1.0, 0, "A:min7/b3"},
+                      VoicingCase{"C maj/E, bass an octave below", {16, 28, 31, 36}, 1.0, 0, "C:maj/3"},
+                      VoicingCase{"A min, melody E5 on top", {33, 36, 40, 52}, 1.0, 1, "A:min"},
+                      VoicingCase{"F maj7, melody A5 on top", {29, 33, 36, 40, 57}, 0.7, 1, "F:maj7"}));
+
 // Root and quality come from every octave, the high ones with short frames
 // among them; the bass needs the low octaves, whose frames are long, so the
 // inversion may follow later.

@@ -15,16 +15,19 @@
 
 namespace TestSupport {
 
-// A harmonic tone: partials 1..6 at amplitude a / k, each with its own phase.
+// A harmonic tone: partials 1..6 at amplitude a / k^rolloff, each with its
+// own phase; a rolloff below 1 makes a bright tone.
 struct Tone {
     double hz;
     double amplitude = 0.1;
+    double rolloff = 1.0;
 };
 
 inline double toneSample(const Tone& t, double seconds) {
     double s = 0.0;
     for (int k = 1; k <= 6; ++k)
-        s += t.amplitude / k * std::sin(2.0 * std::numbers::pi * k * t.hz * seconds + 0.7 * k * k);
+        s += t.amplitude / std::pow(k, t.rolloff) *
+             std::sin(2.0 * std::numbers::pi * k * t.hz * seconds + 0.7 * k * k);
     return s;
 }
 
