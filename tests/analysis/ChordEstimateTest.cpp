@@ -145,6 +145,52 @@ TEST(ChordOnset, NewChordNamedWithin150Ms)
     EXPECT_EQ(Label(frames.back().chord()), "A:min");
 }
 
+// A change to a seventh chord over a new low bass, and an onset after
+// silence: root and quality within 150 ms, the whole label by the end.
+struct ChangeCase {
+    const char* what;
+    std::vector<int> from;  // C1 line; empty: silence
+    std::vector<int> to;
+    int root;
+    ChordQuality quality;
+    const char* expected;
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.what; }
+
+class ChordChange : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(ChordChange, NamedWithin150Ms)
+{
+    const ChangeCase& c = GetParam();
+    auto tones = [](const std::vector<int>& notes) {
+        std::vector<Tone> t;
+        for (int n : notes) t.push_back(Tone{noteHz(n, 440.0)});
+        return t;
+    };
+    EstimateRun run;
+    if (c.from.empty()) run.feed(1.0, [](double) { return 0.0; });
+    else run.feedTones(1.5, tones(c.from));
+    const double onset = run.seconds();
+    const auto frames = run.feedTones(1.5, tones(c.to));
+    double namedAt = -1.0;
+    for (const auto& f : frames)
+        if (f.chord().root == c.root && f.chord().quality == c.quality) {
+            namedAt = f.seconds;
+            break;
+        }
+    ASSERT_GE(namedAt, 0.0) << "never named";
+    EXPECT_LE(namedAt - onset, 0.150);
+    EXPECT_EQ(Label(frames.back().chord()), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ChordChange,
+    ::testing::Values(ChangeCase{"A min to F maj7 with a low bass", {33, 36, 40}, {17, 29, 33, 36, 40}, 5,
+                                 ChordQuality::Major7, "F:maj7"},
+                      ChangeCase{"silence to B hdim7", {}, {35, 38, 41, 45}, 11, ChordQuality::HalfDiminished7,
+                                 "B:hdim7"}));
+
 TEST(ChordNames, HarteAndSymbols)
 {
     struct Case {
