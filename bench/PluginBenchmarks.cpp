@@ -32,7 +32,7 @@
 #include "engine/DenormalFlush.h"
 #include "platform/vst3/PluginInstance.h"
 #include "plugin/Spectrine.h"
-#include "tests/access/SpectrineTestAccess.h"
+#include "tests/support/SpectrineTestAccess.h"
 
 #include <benchmark/benchmark.h>
 

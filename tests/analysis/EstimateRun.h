@@ -5,7 +5,7 @@
 #include "analysis/MusicalNames.h"
 #include "plugin/Spectrine.h"
 #include "protocol/MeterPacket.h"
-#include "tests/access/SpectrineTestAccess.h"
+#include "tests/support/SpectrineTestAccess.h"
 
 #include <cmath>
 #include <functional>

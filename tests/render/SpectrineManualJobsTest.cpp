@@ -4,7 +4,7 @@
 #include "platform/framework/IControlMessageReceiver.h"
 #include "plugin/Spectrine.h"
 #include "protocol/MeterPacket.h"
-#include "tests/access/SpectrineTestAccess.h"
+#include "tests/support/SpectrineTestAccess.h"
 
 #include <gtest/gtest.h>
 
