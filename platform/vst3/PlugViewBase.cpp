@@ -63,17 +63,18 @@ float PlugViewBase::DrawScale() const
     return mShape.Clamp(mUserScale * mContentScale);
 }
 
+float PlugViewBase::CurrentDrawScale() const
+{
+    std::lock_guard lock(mSizeMutex);
+    return DrawScale();
+}
+
 tresult PLUGIN_API PlugViewBase::getSize(ViewRect* size)
 {
     if (size == nullptr)
         return kInvalidArgument;
-    float scale = 1.f;
-    {
-        std::lock_guard lock(mSizeMutex);
-        scale = DrawScale();
-    }
     int width = 0, height = 0;
-    ViewRules::SizeFor(mShape, scale, width, height);
+    ViewRules::SizeFor(mShape, CurrentDrawScale(), width, height);
     *size = ViewRect{0, 0, width, height};
     return kResultOk;
 }
@@ -115,12 +116,7 @@ tresult PLUGIN_API PlugViewBase::checkSizeConstraint(ViewRect* rect)
 {
     if (rect == nullptr)
         return kInvalidArgument;
-    float current = 1.f;
-    {
-        std::lock_guard lock(mSizeMutex);
-        current = DrawScale();
-    }
-    ViewRules::Constrain(mShape, *rect, current);
+    ViewRules::Constrain(mShape, *rect, CurrentDrawScale());
     return kResultTrue;
 }
 
@@ -210,10 +206,7 @@ tresult PLUGIN_API PlugViewBase::attached(void* parent, FIDString type)
             return kResultFalse;
         auto delegate = std::make_unique<EditorDelegate>(plugin);
         graphics->SetDelegate(delegate.get());
-        {
-            std::lock_guard lock(mSizeMutex);
-            graphics->SetScale(DrawScale());
-        }
+        graphics->SetScale(CurrentDrawScale());
         if (plugin.mLayoutFunc)
             plugin.mLayoutFunc(graphics.get());
         if (!OpenWindow(parent, *graphics))

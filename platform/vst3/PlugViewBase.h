@@ -166,6 +166,7 @@ private:
     virtual bool StartDriver() = 0;
 
     float DrawScale() const; // under mSizeMutex
+    float CurrentDrawScale() const; // takes mSizeMutex
 
     RefCount mRefCount{1};
     int mCallbackDepth = 0;
