@@ -151,6 +151,11 @@ struct DriverCase {
     std::function<std::unique_ptr<Rig>(Client&)> make;
 };
 
+void PrintTo(const DriverCase& driverCase, std::ostream* os)
+{
+    *os << driverCase.name;
+}
+
 class Drivers : public ::testing::TestWithParam<DriverCase> {
 protected:
     void SetUp() override
