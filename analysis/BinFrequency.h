@@ -14,9 +14,10 @@
 // tunings (0.16 to 0.38).
 //
 // A measurement counts only where it can be trusted: the bin well above the
-// other bins of its octave (a partial, not noise or a kernel's skirt), the
-// two frames' magnitudes alike (a steady partial, not an onset or a beat
-// between two partials), and the deviation within the bin's own semitone.
+// other bins of its octave (a partial, not noise), the best placed of the
+// bins that see the partial (not a kernel's skirt), and the two frames'
+// magnitudes alike (a steady partial, not an onset or a beat between two
+// partials).
 // Pure functions; allocation-free; any thread.
 
 #include <cmath>
@@ -44,18 +45,35 @@ inline double centsFromPhaseAdvance(double newerRe, double newerIm, double older
     return 1200.0 * std::log2(cycles / nominalCycles);
 }
 
-// The twelve bins of one octave: both frames' values (re, im pairs) and
-// each bin's nominal cycles per sample. Writes each bin's deviation in
-// cents, or NaN where the measurement is not trusted.
-inline void octaveDeviations(const double (&newer)[12][2], const double (&older)[12][2],
-                             const double (&nominalCycles)[12], int lag, double (&cents)[12]) noexcept {
-    double magnitude[12];
+// One octave's frame pair, as the analyser's twelve bins and the twelve of
+// the set a quarter tone above them (OffsetBins): both frames' values
+// (re, im pairs) and each set's nominal cycles per sample.
+struct OctavePair {
+    double newer[12][2];
+    double older[12][2];
+    double newerUp[12][2];
+    double olderUp[12][2];
+    double nominalCycles[12];
+    double nominalCyclesUp[12];
+};
+
+// Each analyser bin's deviation in cents from its nominal frequency, or NaN
+// where nothing is measured there. The 24 bins (analyser and quarter-tone
+// bins interleaved) are read as one grid: a partial is measured only by the
+// bin that sees it best, a local maximum of that grid within a quarter tone
+// or so of its centre, and its deviation goes to the analyser bin nearest
+// to the frequency measured. A bin near a null of its kernel therefore
+// never reports what its skirt happens to hold, and a partial a quarter
+// tone off is seen at full strength by a bin centred on it.
+inline void octaveDeviations(const OctavePair& p, int lag, double (&cents)[12]) noexcept {
+    double magnitude[24];
     double sorted[12];
     for (int b = 0; b < 12; ++b) {
-        magnitude[b] = std::hypot(newer[b][0], newer[b][1]);
-        sorted[b] = magnitude[b];
+        magnitude[2 * b] = std::hypot(p.newer[b][0], p.newer[b][1]);
+        magnitude[2 * b + 1] = std::hypot(p.newerUp[b][0], p.newerUp[b][1]);
+        sorted[b] = magnitude[2 * b];
     }
-    // The median by insertion (twelve values, no allocation).
+    // The median of the analyser's bins by insertion (no allocation).
     for (int i = 1; i < 12; ++i)
         for (int j = i; j > 0 && sorted[j - 1] > sorted[j]; --j) std::swap(sorted[j - 1], sorted[j]);
     const double median = 0.5 * (sorted[5] + sorted[6]);
@@ -64,16 +82,39 @@ inline void octaveDeviations(const double (&newer)[12][2], const double (&older)
     constexpr double overMedian = 10.0;
     constexpr double absoluteFloor = 1e-7;
     constexpr double steadyRatio = 0.8;
-    constexpr double widestCents = 60.0;
+    // A partial nearer another bin of the grid than its own centre is that
+    // bin's to measure; a little slack for a partial midway.
+    constexpr double widestCents = 35.0;
+    double strength[12];
     for (int b = 0; b < 12; ++b) {
         cents[b] = std::numeric_limits<double>::quiet_NaN();
-        const double m = magnitude[b];
-        const double mOld = std::hypot(older[b][0], older[b][1]);
+        strength[b] = 0.0;
+    }
+    for (int g = 0; g < 24; ++g) {
+        const double m = magnitude[g];
         if (!(m > absoluteFloor) || !(m >= overMedian * median)) continue;
+        if ((g > 0 && magnitude[g - 1] > m) || (g < 23 && magnitude[g + 1] > m)) continue;
+        const int b = g / 2;
+        const bool up = (g & 1) != 0;
+        const double(&newer)[2] = up ? p.newerUp[b] : p.newer[b];
+        const double(&older)[2] = up ? p.olderUp[b] : p.older[b];
+        const double mOld = std::hypot(older[0], older[1]);
         if (!(mOld >= steadyRatio * m) || !(m >= steadyRatio * mOld)) continue;
-        const double c = centsFromPhaseAdvance(newer[b][0], newer[b][1], older[b][0], older[b][1], lag,
-                                               nominalCycles[b]);
-        if (std::fabs(c) <= widestCents) cents[b] = c;
+        const double nominal = up ? p.nominalCyclesUp[b] : p.nominalCycles[b];
+        const double c = centsFromPhaseAdvance(newer[0], newer[1], older[0], older[1], lag, nominal);
+        if (!(std::fabs(c) <= widestCents) || !(p.nominalCycles[b] > 0.0)) continue;
+        // Relative to analyser bin b, then to the nearest analyser bin (the
+        // top bin keeps what lies above it: the next octave is another row).
+        double d = 1200.0 * std::log2(nominal / p.nominalCycles[b]) + c;
+        int target = b;
+        if (d > 50.0 && b + 1 < 12) {
+            target = b + 1;
+            d -= 100.0;
+        }
+        if (m > strength[target]) {
+            strength[target] = m;
+            cents[target] = d;
+        }
     }
 }
 

@@ -113,6 +113,11 @@ double TuningEstimator::referenceHz(double tuningHz) const noexcept {
     const double tuningCents = tuningHz > 0.0 ? 1200.0 * std::log2(tuningHz / 440.0) : 0.0;
     const double k = std::round((tuningCents - mOffset) / 100.0);
     double hz = 440.0 * std::exp2((mOffset + 100.0 * k) / 1200.0);
+    // Beyond the range, the semitone-equivalent value within it names the
+    // same sound.
+    const double semitone = std::exp2(100.0 / 1200.0);
+    if (hz < lowestHz && hz * semitone <= highestHz) hz *= semitone;
+    if (hz > highestHz && hz / semitone >= lowestHz) hz /= semitone;
     return hz < lowestHz ? lowestHz : (hz > highestHz ? highestHz : hz);
 }
 

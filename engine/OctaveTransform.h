@@ -82,7 +82,8 @@ public:
     // For tests and diagnostics, when no computation or installation runs:
     // the analysis window (512 values), the kernel set computations read and
     // its bin lists, both sets' bin lists, and the scaled spectrum of the
-    // last compute() (value 0 carries X[0] and X[256]).
+    // last compute() (value 0 carries X[0] and X[256]; the octave worker
+    // that runs compute() may read it between its runs, for bins of its own).
     const AlignedArray<double>& analysisWindow() const noexcept { return window; }
     const SpectralKernels& publishedKernels() const noexcept { return spectralKernels[publishedSet.load()]; }
     const KernelBins& publishedBins() const noexcept { return kernelBins[publishedSet.load()]; }

@@ -316,20 +316,24 @@ void Spectrine::ProcessOctave(Cqt::ScheduleElement element) noexcept
     // Every kPhasePairRuns-th run first analyses the frame phaseLag samples
     // further back; the frame of this run then comes last, so the results
     // the magnitudes take are the ones every run takes.
-    double older[kBins][2];
+    Analysis::OctavePair& measured = octavePairs[o];
     uint64_t position = 0;
     const bool pair = estimatesEnabled.load(std::memory_order_relaxed) && --phasePairCountdown[o] <= 0;
     if (pair) {
         phasePairCountdown[o] = kPhasePairRuns;
+        DesignQuarterToneBins(o);
         Cqt::ScheduleElement back = element;
         back.delay = element.delay + Analysis::phaseLag;
         position = unit.sourcePosition();
         unit.compute(back);
         for (int k = 0; k < kBins; ++k) {
             const Cqt::Complex r = unit.result(k);
-            older[k][0] = r.re;
-            older[k][1] = r.im;
+            measured.older[k][0] = r.re;
+            measured.older[k][1] = r.im;
         }
+        // This worker's own unit and spectrum: nothing else reads or writes
+        // them between its runs.
+        quarterToneBins[o].apply(&unit.lastSpectrum()[0].re, measured.olderUp);
     }
     unit.compute(element);
 
@@ -350,24 +354,37 @@ void Spectrine::ProcessOctave(Cqt::ScheduleElement element) noexcept
     // A block written between the two frames would make their distance
     // unknown: then the cents of the last pair stay.
     if (pair && unit.sourcePosition() == position)
-        MeasureCents(o, older);
+        MeasureCents(o);
 }
 
-void Spectrine::MeasureCents(int o, const double (&older)[kBins][2]) noexcept
+void Spectrine::DesignQuarterToneBins(int o) noexcept
 {
-    const Cqt::OctaveTransform& unit = engine.octaves()[o];
     const double rate = engine.octaveRates()[o];
     const double tuningHz = Tuning();
-    double newer[kBins][2];
-    double nominal[kBins];
+    if (rate == quarterToneDesign[o][0] && tuningHz == quarterToneDesign[o][1])
+        return;
+    quarterToneDesign[o][0] = rate;
+    quarterToneDesign[o][1] = tuningHz;
+    Analysis::OctavePair& measured = octavePairs[o];
+    for (int k = 0; k < kBins; ++k) {
+        measured.nominalCycles[k] = rate > 0.0 ? Cqt::binFrequency(tuningHz, o, k) / rate : 0.0;
+        measured.nominalCyclesUp[k] = measured.nominalCycles[k] * std::exp2(50.0 / 1200.0);
+    }
+    quarterToneBins[o].design(measured.nominalCyclesUp);
+}
+
+void Spectrine::MeasureCents(int o) noexcept
+{
+    const Cqt::OctaveTransform& unit = engine.octaves()[o];
+    Analysis::OctavePair& measured = octavePairs[o];
     for (int k = 0; k < kBins; ++k) {
         const Cqt::Complex r = unit.result(k);
-        newer[k][0] = r.re;
-        newer[k][1] = r.im;
-        nominal[k] = rate > 0.0 ? Cqt::binFrequency(tuningHz, o, k) / rate : 0.0;
+        measured.newer[k][0] = r.re;
+        measured.newer[k][1] = r.im;
     }
+    quarterToneBins[o].apply(&unit.lastSpectrum()[0].re, measured.newerUp);
     double cents[kBins];
-    Analysis::octaveDeviations(newer, older, nominal, Analysis::phaseLag, cents);
+    Analysis::octaveDeviations(measured, Analysis::phaseLag, cents);
     for (int k = 0; k < kBins; ++k)
         binCents[o][k].store(cents[k], std::memory_order_relaxed);
 }

@@ -32,7 +32,9 @@
 // Everything read without a lock is an atomic; single values that stand
 // alone use relaxed ordering.
 
+#include "analysis/BinFrequency.h"
 #include "analysis/MusicalEstimator.h"
+#include "analysis/OffsetBins.h"
 #include "engine/ConstantQTransform.h"
 #include "engine/ScheduleElement.h"
 #include "platform/framework/Config.h"
@@ -196,6 +198,12 @@ public:
     std::atomic<double> binCents[kOctaves][kBins];
     // Octave worker o's own count of runs towards the next phase pair.
     int phasePairCountdown[kOctaves] = {};
+    // Octave worker o's own: the frame pair being measured, the bins a
+    // quarter tone above the analyser's, and the rate and tuning they were
+    // designed for (redesigned on the worker when either changes).
+    Analysis::OctavePair octavePairs[kOctaves] = {};
+    Analysis::OffsetBins quarterToneBins[kOctaves];
+    double quarterToneDesign[kOctaves][2] = {};
     // One octave job in this many also analyses the frame phaseLag samples
     // back, for the cents; the estimates need them far less often than the
     // bars need magnitudes.
@@ -240,9 +248,11 @@ private:
     // Rebuilds under channelListLock (with the count given, or else the
     // count last seen), then tells the host.
     void RebuildChannelList(int arrangedCount = -1);
-    // Octave worker o: the cents of row o from the pair's older frame and
-    // the unit's results of the newer one.
-    void MeasureCents(int o, const double (&older)[kBins][2]) noexcept;
+    // Octave worker o: the quarter-tone bins for the rate and tuning in
+    // force; the cents of row o from the pair's older frame and the unit's
+    // results and spectrum of the newer one.
+    void DesignQuarterToneBins(int o) noexcept;
+    void MeasureCents(int o) noexcept;
     // Set-up thread, workers stopped: every cent NaN, pairs due at once.
     void ClearCents() noexcept;
     void StopWorkers();

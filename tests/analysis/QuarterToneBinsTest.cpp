@@ -1,0 +1,104 @@
+// The measurement grid a quarter tone above the analyser's bins: its
+// kernels are the analyser's own design, and with it a partial anywhere
+// between two bins is measured by the bin that sees it best, also where the
+// analyser's kernels hardly see it.
+#include "analysis/OffsetBins.h"
+#include "engine/ConstantQTransform.h"
+#include "engine/OctaveLayout.h"
+#include "tests/analysis/EstimateRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+using TestSupport::EstimateRun;
+using TestSupport::noteHz;
+using TestSupport::Tone;
+
+// Centred on the analyser's own frequencies, the offset design gives the
+// analyser's values: same window, same kernel design, same spectrum.
+TEST(QuarterToneBins, CentredOnTheAnalysersBinsGiveItsValues)
+{
+    for (double tuning : {415.0, 440.0, 465.0}) {
+        Cqt::ConstantQTransform engine;
+        engine.initialise(48000.0, 512);
+        engine.setTuning(tuning);
+        std::vector<double> block(512);
+        std::mt19937 random(7);
+        std::normal_distribution<double> noise(0.0, 0.1);
+        for (int b = 0; b < 200; ++b) {
+            for (double& x : block) x = noise(random);
+            engine.processBlock(block.data(), 512);
+        }
+        const int o = 4;
+        Cqt::OctaveTransform& unit = engine.octaves()[o];
+        Cqt::ScheduleElement element;
+        element.octave = o;
+        unit.compute(element);
+        double cycles[12];
+        for (int k = 0; k < 12; ++k) cycles[k] = Cqt::binFrequency(tuning, o, k) / engine.octaveRates()[o];
+        Analysis::OffsetBins bins;
+        bins.design(cycles);
+        double values[12][2];
+        bins.apply(&unit.lastSpectrum()[0].re, values);
+        for (int k = 0; k < 12; ++k) {
+            const Cqt::Complex r = unit.result(k);
+            const double scale = std::hypot(r.re, r.im);
+            if (scale == 0.0) continue;  // a bin the analyser leaves out
+            EXPECT_NEAR(values[k][0], r.re, 5e-3 * scale) << "tuning " << tuning << " bin " << k;
+            EXPECT_NEAR(values[k][1], r.im, 5e-3 * scale) << "tuning " << tuning << " bin " << k;
+        }
+    }
+}
+
+struct Detuning {
+    double rate;
+    double tuningInForce;
+    int note;  // 45 = A4
+};
+
+// Offsets of the input from the tuning in force, cents: both sides, the
+// quarter tone and the nulls of the upper bins' kernels between.
+constexpr double kDetunings[] = {-50, -45, -40, -35, -25, -15, -5, 0, 5, 15, 25, 35, 40, 45, 50};
+
+class DetunedOverTheSemitone : public ::testing::TestWithParam<Detuning> {};
+
+// A harmonic tone: the cents of its fundamental and octave, and the tuning
+// estimate, within 1 cent at every offset (the tuning modulo a semitone: at
+// exactly a quarter tone both neighbours name the same sound).
+TEST_P(DetunedOverTheSemitone, CentsAndTuningWithinOneCent)
+{
+    const Detuning d = GetParam();
+    for (double offset : kDetunings) {
+        const double inputA4 = d.tuningInForce * std::exp2(offset / 1200.0);
+        EstimateRun run(d.rate, d.tuningInForce);
+        const auto frames = run.feedTones(2.5, {Tone{noteHz(d.note, inputA4)}});
+        ASSERT_FALSE(frames.empty());
+        const auto& last = frames.back();
+        // Where a partial's deviation is sent, the analyser bin nearest to
+        // it takes it (at a quarter tone, either of the two).
+        for (int partial : {d.note, d.note + 12})
+            for (int bin = partial - 1; bin <= partial + 1; ++bin) {
+                const double cents = last.cents(bin);
+                if (std::isnan(cents)) continue;
+                EXPECT_LE(std::fabs(cents), 50.0 + 1.0) << "offset " << offset << " bin " << bin;
+                EXPECT_NEAR(cents + 100.0 * (bin - partial), offset, 1.0) << "offset " << offset << " bin " << bin;
+            }
+        const double tuning = last.packet.values[0];
+        ASSERT_GT(tuning, 0.0) << "offset " << offset;
+        const double error = std::remainder(1200.0 * std::log2(tuning / inputA4), 100.0);
+        EXPECT_NEAR(error, 0.0, 1.0) << "offset " << offset << ": estimate " << tuning;
+        EXPECT_GT(last.packet.values[1], 0.5) << "confidence at offset " << offset;
+    }
+}
+
+// At 44.1 kHz with A = 440 Hz in force, over four octaves.
+INSTANTIATE_TEST_SUITE_P(Octaves, DetunedOverTheSemitone,
+                         ::testing::Values(Detuning{44100, 440, 33}, Detuning{44100, 440, 45},
+                                           Detuning{44100, 440, 57}, Detuning{44100, 440, 69}));
+
+} // namespace
