@@ -14,15 +14,13 @@
 // (e.g. under xvfb-run); skipped otherwise.
 
 #include "bench/Registry.h"
-#include "editor/EditorLayout.h"
 #include "platform/graphics/FrameImage.h"
-#include "platform/graphics/IGraphicsDelegate.h"
 #include "platform/graphics/RasterBackend.h"
 #if SPECTRINE_BENCH_WINDOW
 #include "platform/graphics/XlibPresenter.h"
 #endif
-#include "protocol/MeterPacket.h"
-#include "resources/fonts/EmbeddedResources.h"
+#include "tests/support/DisplayPackets.h"
+#include "tests/support/EditorUnderTest.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,63 +38,16 @@ namespace {
 
 using namespace iplug::igraphics;
 
-// The four parameters at their defaults, as the captions read them.
-struct DefaultParameters : IGraphicsDelegate {
-    int NParams() const override { return 4; }
-    std::string GetParamDisplayText(int i) const override {
-        const char* texts[] = {"440.00", "0", "-50", "10"};
-        return texts[i];
-    }
-    std::string GetParamLabel(int i) const override {
-        const char* units[] = {"Hz", "", "dB", "dB"};
-        return units[i];
-    }
-    bool IsParamList(int i) const override { return i == 1; }
-    std::vector<std::string> GetParamListTexts(int i) const override {
-        return i == 1 ? std::vector<std::string>{"0", "1"} : std::vector<std::string>{};
-    }
-    void BeginInformHostOfParamChangeFromUI(int) override {}
-    bool SetParamFromText(int, std::string_view) override { return false; }
-    void EndInformHostOfParamChangeFromUI(int) override {}
+// The editor at its caption defaults after what the processor would send
+// for a C major chord in octaves 3 and 4, thirty rounds, so the displays'
+// smoothing has settled.
+struct SettledEditor : testsupport::EditorUnderTest {
+    SettledEditor() { testsupport::FeedChord(*g, {0, 4, 7}, -50, 10, 440, 30); }
 };
 
-// What the processor would send for a C major chord in octaves 3 and 4,
-// thirty rounds, so the displays' smoothing has settled.
-void feedChord(IGraphics& g, int rounds = 30) {
-    const auto lit = [](int octave, int pitchClass) {
-        return (octave == 3 || octave == 4) && (pitchClass == 0 || pitchClass == 4 || pitchClass == 7);
-    };
-    for (int round = 0; round < rounds; ++round) {
-        OctaveMeanPacket means;
-        means.controlTag = octaveMagnitudesTag;
-        for (int o = 0; o < 9; ++o) {
-            OctavePacket p;
-            p.controlTag = cqtDisplayTag;
-            p.values[0] = o;
-            p.values[1] = -50;
-            p.values[2] = 10;
-            p.values[3] = 440;
-            double sum = 0;
-            for (int j = 0; j < 12; ++j) {
-                p.values[4 + j] = lit(o, j) ? 1.0 : 1e-4;
-                sum += p.values[4 + j];
-            }
-            means.values[o] = sum / 12;
-            g.ReceiveControlMsg(cqtDisplayTag, 0, sizeof p, &p);
-        }
-        PitchClassPacket classes;
-        classes.controlTag = noteDistributionTag;
-        for (int k = 0; k < 12; ++k) classes.values[k] = lit(3, k) ? 1.0 : -1.0 / 3.0;
-        g.ReceiveControlMsg(noteDistributionTag, 0, sizeof classes, &classes);
-        g.ReceiveControlMsg(octaveMagnitudesTag, 0, sizeof means, &means);
-    }
-}
-
 void editorFrame(benchmark::State& state, float scale, bool staticLayer) {
-    DefaultParameters parameters;
-    auto g = MakeSpectrineGraphics(&Resources::ModuleResources(), &parameters);
-    LayoutSpectrineEditor(*g);
-    feedChord(*g);
+    SettledEditor editor;
+    auto& g = editor.g;
     g->SetStaticLayerEnabled(staticLayer);
     RasterBackend raster;
     g->SetBackend(&raster);
@@ -112,16 +63,14 @@ void editorFrame(benchmark::State& state, float scale, bool staticLayer) {
 // What a live window draws after one idle callback's packets: only the
 // dirty displays' region (the three displays here), packets included.
 void editorDirtyFrame(benchmark::State& state, float scale) {
-    DefaultParameters parameters;
-    auto g = MakeSpectrineGraphics(&Resources::ModuleResources(), &parameters);
-    LayoutSpectrineEditor(*g);
-    feedChord(*g);
+    SettledEditor editor;
+    auto& g = editor.g;
     RasterBackend raster;
     g->SetBackend(&raster);
     g->SetScale(scale);
     g->Draw();
     for (auto _ : state) {
-        feedChord(*g, 1);
+        testsupport::FeedChord(*g, {0, 4, 7}, -50, 10, 440);
         g->Draw(true);
         benchmark::ClobberMemory();
     }
@@ -129,10 +78,8 @@ void editorDirtyFrame(benchmark::State& state, float scale) {
 }
 
 void editorWindowImageFrame(benchmark::State& state, float scale) {
-    DefaultParameters parameters;
-    auto g = MakeSpectrineGraphics(&Resources::ModuleResources(), &parameters);
-    LayoutSpectrineEditor(*g);
-    feedChord(*g);
+    SettledEditor editor;
+    auto& g = editor.g;
     g->SetScale(scale);
     FrameImage image;
     image.Resize(g->WindowWidth(), g->WindowHeight());
@@ -151,10 +98,8 @@ void editorWindowFrame(benchmark::State& state, float scale, bool sharedMemory) 
         state.SkipWithError("no X server ($DISPLAY)");
         return;
     }
-    DefaultParameters parameters;
-    auto g = MakeSpectrineGraphics(&Resources::ModuleResources(), &parameters);
-    LayoutSpectrineEditor(*g);
-    feedChord(*g);
+    SettledEditor editor;
+    auto& g = editor.g;
     g->SetScale(scale);
     const int w = g->WindowWidth(), h = g->WindowHeight();
     const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, unsigned(w), unsigned(h), 0, 0, 0);

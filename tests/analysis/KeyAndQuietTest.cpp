@@ -12,11 +12,9 @@ using TestSupport::EstimateRun;
 using TestSupport::noteHz;
 using TestSupport::Tone;
 
-// I - IV - V7 - I - vi - ii - V - I of the major key on tonic (pitch class),
-// half a second a chord, voiced in the octave from C4.
-std::vector<std::vector<int>> Cadences(int tonic) {
-    const std::vector<std::vector<int>> degrees = {{0, 4, 7},  {5, 9, 12},  {7, 11, 14, 17}, {0, 4, 7},
-                                                   {9, 12, 16}, {2, 5, 9}, {7, 11, 14},     {0, 4, 7}};
+// Chords given as semitones above the tonic (pitch class), voiced in the
+// octave from C4.
+std::vector<std::vector<int>> OnTonic(int tonic, const std::vector<std::vector<int>>& degrees) {
     std::vector<std::vector<int>> chords;
     for (const auto& d : degrees) {
         std::vector<int> notes;
@@ -26,17 +24,17 @@ std::vector<std::vector<int>> Cadences(int tonic) {
     return chords;
 }
 
+// I - IV - V7 - I - vi - ii - V - I of the major key on tonic, half a second
+// a chord.
+std::vector<std::vector<int>> Cadences(int tonic) {
+    return OnTonic(tonic, {{0, 4, 7}, {5, 9, 12}, {7, 11, 14, 17}, {0, 4, 7},
+                           {9, 12, 16}, {2, 5, 9}, {7, 11, 14}, {0, 4, 7}});
+}
+
 // i - iv - V7 - i - VI - iio - V - i in the minor key on tonic.
 std::vector<std::vector<int>> MinorCadences(int tonic) {
-    const std::vector<std::vector<int>> degrees = {{0, 3, 7},  {5, 8, 12}, {7, 11, 14, 17}, {0, 3, 7},
-                                                   {8, 12, 15}, {2, 5, 8}, {7, 11, 14},     {0, 3, 7}};
-    std::vector<std::vector<int>> chords;
-    for (const auto& d : degrees) {
-        std::vector<int> notes;
-        for (int i : d) notes.push_back(36 + tonic + i);
-        chords.push_back(notes);
-    }
-    return chords;
+    return OnTonic(tonic, {{0, 3, 7}, {5, 8, 12}, {7, 11, 14, 17}, {0, 3, 7},
+                           {8, 12, 15}, {2, 5, 8}, {7, 11, 14}, {0, 3, 7}});
 }
 
 // Plays the progression for `seconds`; returns the frames.

@@ -2,16 +2,15 @@
 // over a run of frames on one reused image, as the one the plain drawing
 // gives: every primitive drawn in turn onto a cleared image, the raster back
 // end with the fast path that skips a clear hidden by an opaque panel off.
-#include "editor/EditorLayout.h"
-
 #include "platform/graphics/FontLibrary.h"
 #include "platform/graphics/ICornerResizerControl.h"
 #include "platform/graphics/IPanelControl.h"
 #include "platform/graphics/IDrawBackend.h"
-#include "platform/graphics/IGraphicsDelegate.h"
 #include "platform/graphics/RasterBackend.h"
-#include "protocol/MeterPacket.h"
 #include "resources/fonts/EmbeddedResources.h"
+#include "tests/support/DisplayPackets.h"
+#include "tests/support/EditorUnderTest.h"
+#include "tests/support/SurfaceDifference.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +27,7 @@
 namespace {
 
 using namespace iplug::igraphics;
+using namespace testsupport;
 
 // The plain drawing: the raster back end with its clear-skipping fast path
 // off, so every full frame clears the whole image before drawing.
@@ -37,92 +37,15 @@ public:
     cairo_surface_t* Image() const { return GetSurface(); }
 };
 
-// Parameters as the captions read them; the texts can be changed between
-// frames.
-struct Parameters : IGraphicsDelegate {
-    std::vector<std::string> texts{"440.00", "0", "-50", "10"};
-    int NParams() const override { return 4; }
-    std::string GetParamDisplayText(int i) const override { return texts[std::size_t(i)]; }
-    std::string GetParamLabel(int i) const override
-    {
-        const char* units[] = {"Hz", "", "dB", "dB"};
-        return units[i];
-    }
-    bool IsParamList(int i) const override { return i == 1; }
-    std::vector<std::string> GetParamListTexts(int i) const override
-    {
-        return i == 1 ? std::vector<std::string>{"0", "1"} : std::vector<std::string>{};
-    }
-    void BeginInformHostOfParamChangeFromUI(int) override {}
-    bool SetParamFromText(int, std::string_view) override { return false; }
-    void EndInformHostOfParamChangeFromUI(int) override {}
-};
-
-// Rounds of display packets: lit pitch classes of octaves 3 and 4 at 0 dB,
-// the rest at -80 dB, in the given range and tuning.
-void Feed(IGraphics& g, int rounds, const std::vector<int>& lit, double lo, double hi, double tuning)
-{
-    const auto isLit = [&lit](int k) { return std::find(lit.begin(), lit.end(), k) != lit.end(); };
-    for (int round = 0; round < rounds; ++round) {
-        OctaveMeanPacket means;
-        means.controlTag = octaveMagnitudesTag;
-        for (int o = 0; o < 9; ++o) {
-            OctavePacket p;
-            p.controlTag = cqtDisplayTag;
-            p.values[0] = o;
-            p.values[1] = lo;
-            p.values[2] = hi;
-            p.values[3] = tuning;
-            double sum = 0;
-            for (int j = 0; j < 12; ++j) {
-                p.values[4 + j] = (o == 3 || o == 4) && isLit(j) ? 1.0 : 1e-4;
-                sum += p.values[4 + j];
-            }
-            means.values[o] = sum / 12;
-            g.ReceiveControlMsg(cqtDisplayTag, 0, sizeof p, &p);
-        }
-        PitchClassPacket classes;
-        classes.controlTag = noteDistributionTag;
-        for (int k = 0; k < 12; ++k)
-            classes.values[k] = isLit(k) ? 1.0 : -1.0 / 3.0;
-        g.ReceiveControlMsg(noteDistributionTag, 0, sizeof classes, &classes);
-        g.ReceiveControlMsg(octaveMagnitudesTag, 0, sizeof means, &means);
-    }
-}
-
-// Number of pixels whose 32-bit words differ between the two images (all of
-// them when the sizes differ).
-long DifferingPixels(cairo_surface_t* a, cairo_surface_t* b)
-{
-    cairo_surface_flush(a);
-    cairo_surface_flush(b);
-    const int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
-    if (w != cairo_image_surface_get_width(b) || h != cairo_image_surface_get_height(b) || w <= 0 || h <= 0)
-        return -1;
-    long differing = 0;
-    for (int y = 0; y < h; ++y) {
-        const auto* ra = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(a) +
-                                                                std::size_t(y) * cairo_image_surface_get_stride(a));
-        const auto* rb = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(b) +
-                                                                std::size_t(y) * cairo_image_surface_get_stride(b));
-        for (int x = 0; x < w; ++x)
-            differing += ra[x] != rb[x];
-    }
-    return differing;
-}
-
 // One editor drawn twice per step, through the reference and through the
 // raster back end; each keeps its image from frame to frame.
-struct Pair {
-    Parameters parameters;
-    std::unique_ptr<IGraphics> g = MakeSpectrineGraphics(&Resources::ModuleResources(), &parameters);
+struct Pair : EditorUnderTest {
     ReferenceBackend reference;
     RasterBackend raster;
 
     explicit Pair(float scale)
+        : EditorUnderTest(scale)
     {
-        LayoutSpectrineEditor(*g);
-        g->SetScale(scale);
         // The plain drawing, every frame whole or clipped; frames over the
         // static layer are compared with it in EditorStaticLayerTest.
         g->SetStaticLayerEnabled(false);
@@ -143,7 +66,7 @@ struct Pair {
         g->SetBackend(&raster);
         g->Draw(onlyDirty);
         g->SetBackend(nullptr);
-        return DifferingPixels(reference.Image(), raster.GetSurface());
+        return CompareSurfaces(reference.Image(), raster.GetSurface()).pixels;
     }
 };
 
@@ -154,22 +77,22 @@ TEST_P(EditorPixelIdentity, FedEditorMatchesThePlainDrawingFrameAfterFrame)
     Pair pair(GetParam());
     EXPECT_EQ(pair.Draw(false), 0) << "empty displays";
 
-    Feed(*pair.g, 30, {0, 4, 7}, -50, 10, 440);
+    FeedChord(*pair.g, {0, 4, 7}, -50, 10, 440, 30);
     EXPECT_EQ(pair.Draw(false), 0) << "C major chord settled";
 
     // Another chord half-way in, another range and tuning, other captions,
     // the corner resizer hovered: every layer changes.
-    Feed(*pair.g, 3, {2, 5, 9}, -120, 0, 415);
+    FeedChord(*pair.g, {2, 5, 9}, -120, 0, 415, 3);
     pair.parameters.texts = {"415.00", "1", "-120", "0"};
     pair.g->GetCornerResizer()->OnMouseOver(0, 0, IMouseMod{});
     EXPECT_EQ(pair.Draw(false), 0) << "moving bars, new range and captions";
 
     // The dirty-only frames a live window draws, between full ones.
-    Feed(*pair.g, 1, {2, 5, 9}, -120, 0, 415);
+    FeedChord(*pair.g, {2, 5, 9}, -120, 0, 415);
     EXPECT_EQ(pair.Draw(true), 0) << "dirty displays only";
     pair.g->GetCornerResizer()->OnMouseOut();
     EXPECT_EQ(pair.Draw(true), 0) << "dirty corner only";
-    Feed(*pair.g, 40, {}, -120, 0, 415);
+    FeedChord(*pair.g, {}, -120, 0, 415, 40);
     EXPECT_EQ(pair.Draw(false), 0) << "everything decayed";
 }
 
@@ -221,7 +144,7 @@ TEST(PixelIdentity, FramesWithoutAnOpaqueFullPanelMatchThePlainDrawing)
             g.Draw(false);
             g.Draw(false);  // again on the kept image
             g.SetBackend(nullptr);
-            EXPECT_EQ(DifferingPixels(reference.Image(), raster.GetSurface()), 0);
+            EXPECT_EQ(CompareSurfaces(reference.Image(), raster.GetSurface()).pixels, 0);
         }
     }
 }

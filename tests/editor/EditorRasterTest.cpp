@@ -3,106 +3,33 @@
 // three displays, checks a handful of pixels at scale 1 and 2, and leaves the
 // pictures in the build folder (spectrine-editor-x1.png, -x2.png) for a
 // person to look at.
-#include "editor/EditorLayout.h"
 #include "editor/HslColor.h"
-
-#include "platform/graphics/IGraphicsDelegate.h"
-#include "platform/graphics/RasterBackend.h"
-#include "protocol/MeterPacket.h"
-#include "resources/fonts/EmbeddedResources.h"
+#include "tests/support/DisplayPackets.h"
+#include "tests/support/EditorUnderTest.h"
+#include "tests/support/PixelProbes.h"
+#include "tests/support/ScaledFrame.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
-#include <vector>
 
 namespace {
 
 using namespace iplug::igraphics;
-
-// The four parameters at their defaults, as the captions read them.
-struct DefaultParameters : IGraphicsDelegate {
-    int NParams() const override { return 4; }
-    std::string GetParamDisplayText(int i) const override
-    {
-        const char* texts[] = {"440.00", "0", "-50", "10"};
-        return texts[i];
-    }
-    std::string GetParamLabel(int i) const override
-    {
-        const char* units[] = {"Hz", "", "dB", "dB"};
-        return units[i];
-    }
-    bool IsParamList(int i) const override { return i == 1; }
-    std::vector<std::string> GetParamListTexts(int i) const override
-    {
-        return i == 1 ? std::vector<std::string>{"0", "1"} : std::vector<std::string>{};
-    }
-    void BeginInformHostOfParamChangeFromUI(int) override {}
-    bool SetParamFromText(int, std::string_view) override { return false; }
-    void EndInformHostOfParamChangeFromUI(int) override {}
-};
+using namespace testsupport;
 
 constexpr int chordOctaves[] = {3, 4};
-constexpr int chordClasses[] = {0, 4, 7};
-
-bool InChord(int pitchClass)
-{
-    return pitchClass == 0 || pitchClass == 4 || pitchClass == 7;
-}
-
-// Thirty rounds of what the processor would send: nine octave packets,
-// one pitch-class profile and one set of octave means. Chord notes have
-// magnitude 1 (0 dB), everything else 1e-4 (-80 dB, below the range).
-void FeedChord(IGraphics& g)
-{
-    for (int round = 0; round < 30; ++round) {
-        std::array<double, 9> means{};
-        for (int o = 0; o < 9; ++o) {
-            OctavePacket p;
-            p.controlTag = cqtDisplayTag;
-            p.values[0] = o;
-            p.values[1] = -50;
-            p.values[2] = 10;
-            p.values[3] = 440;
-            const bool lit = o == chordOctaves[0] || o == chordOctaves[1];
-            double sum = 0;
-            for (int j = 0; j < 12; ++j) {
-                p.values[4 + j] = lit && InChord(j) ? 1.0 : 1e-4;
-                sum += p.values[4 + j];
-            }
-            means[o] = sum * 0.08333333333333333;
-            g.ReceiveControlMsg(cqtDisplayTag, 0, sizeof p, &p);
-        }
-        // Zero-mean profile scaled to a peak of 1: the chord at 1, the rest -1/3.
-        PitchClassPacket classes;
-        classes.controlTag = noteDistributionTag;
-        for (int k = 0; k < 12; ++k)
-            classes.values[k] = InChord(k) ? 1.0 : -1.0 / 3.0;
-        g.ReceiveControlMsg(noteDistributionTag, 0, sizeof classes, &classes);
-        OctaveMeanPacket octaveMeans;
-        octaveMeans.controlTag = octaveMagnitudesTag;
-        for (int o = 0; o < 9; ++o)
-            octaveMeans.values[o] = means[o];
-        g.ReceiveControlMsg(octaveMagnitudesTag, 0, sizeof octaveMeans, &octaveMeans);
-    }
-}
-
-struct Probe {
-    const char* what;
-    float x, y; // base coordinates
-    IColor expected;
-};
 
 TEST(EditorRaster, ChordRendersAtScaleOneAndTwo)
 {
-    DefaultParameters parameters;
-    auto g = MakeSpectrineGraphics(&Resources::ModuleResources(), &parameters);
-    LayoutSpectrineEditor(*g);
-    EXPECT_TRUE(g->HasFont("Roboto-Regular"));
-    EXPECT_TRUE(g->HasFont("Ariblk"));
-    FeedChord(*g);
+    EditorUnderTest editor;
+    IGraphics& g = *editor.g;
+    EXPECT_TRUE(g.HasFont("Roboto-Regular"));
+    EXPECT_TRUE(g.HasFont("Ariblk"));
+    // Thirty rounds: chord notes at 0 dB, everything else at -80 dB, below
+    // the range.
+    FeedChord(g, {0, 4, 7}, -50, 10, 440, 30);
 
     // Bar i has its left edge at 52.8 + i · 7.659; sample the bar's middle,
     // at a height (300) between grid lines (every 36.3 px) and below the top
@@ -132,21 +59,13 @@ TEST(EditorRaster, ChordRendersAtScaleOneAndTwo)
 
     for (const float scale : {1.0f, 2.0f}) {
         SCOPED_TRACE(testing::Message() << "scale " << scale);
-        RasterBackend raster;
-        g->SetBackend(&raster);
-        g->SetScale(scale);
-        g->Draw();
-        ASSERT_EQ(raster.Width(), static_cast<int>(1100 * scale));
-        ASSERT_EQ(raster.Height(), static_cast<int>(550 * scale));
-        for (const Probe& p : probes) {
-            const IColor got = raster.GetPixel(static_cast<int>(p.x * scale), static_cast<int>(p.y * scale));
-            EXPECT_EQ(got, p.expected) << p.what << ": got (" << got.A << ", " << got.R << ", " << got.G << ", "
-                                       << got.B << ")";
-        }
+        const ScaledFrame frame(g, scale);
+        ASSERT_EQ(frame.raster.Width(), static_cast<int>(1100 * scale));
+        ASSERT_EQ(frame.raster.Height(), static_cast<int>(550 * scale));
+        ExpectProbes(frame.raster, scale, probes);
         const std::string path = std::string(SPECTRINE_EDITOR_ARTEFACT_DIR) + "/spectrine-editor-x" +
                                  std::to_string(static_cast<int>(scale)) + ".png";
-        EXPECT_TRUE(raster.WritePng(path)) << path;
-        g->SetBackend(nullptr);
+        EXPECT_TRUE(frame.raster.WritePng(path)) << path;
     }
 }
 

@@ -5,10 +5,12 @@
 #include "editor/EditorLayout.h"
 
 #include "platform/graphics/ICornerResizerControl.h"
-#include "platform/graphics/IGraphicsDelegate.h"
 #include "platform/graphics/RasterBackend.h"
 #include "protocol/MeterPacket.h"
 #include "resources/fonts/EmbeddedResources.h"
+#include "tests/support/CaptionParameters.h"
+#include "tests/support/DisplayPackets.h"
+#include "tests/support/SurfaceDifference.h"
 
 #include <gtest/gtest.h>
 
@@ -24,100 +26,12 @@
 namespace {
 
 using namespace iplug::igraphics;
-
-struct Parameters : IGraphicsDelegate {
-    std::vector<std::string> texts{"440.00", "0", "-50", "10"};
-    int NParams() const override { return 4; }
-    std::string GetParamDisplayText(int i) const override { return texts[std::size_t(i)]; }
-    std::string GetParamLabel(int i) const override
-    {
-        const char* units[] = {"Hz", "", "dB", "dB"};
-        return units[i];
-    }
-    bool IsParamList(int i) const override { return i == 1; }
-    std::vector<std::string> GetParamListTexts(int i) const override
-    {
-        return i == 1 ? std::vector<std::string>{"0", "1"} : std::vector<std::string>{};
-    }
-    void BeginInformHostOfParamChangeFromUI(int) override {}
-    bool SetParamFromText(int, std::string_view) override { return false; }
-    void EndInformHostOfParamChangeFromUI(int) override {}
-};
-
-// One round of packets: the lit pitch classes of octaves 3 and 4 at 0 dB,
-// the rest at -80 dB, in the given range and tuning.
-void Feed(IGraphics& g, const std::vector<int>& lit, double lo, double hi, double tuning)
-{
-    const auto isLit = [&lit](int k) { return std::find(lit.begin(), lit.end(), k) != lit.end(); };
-    OctaveMeanPacket means;
-    means.controlTag = octaveMagnitudesTag;
-    for (int o = 0; o < 9; ++o) {
-        OctavePacket p;
-        p.controlTag = cqtDisplayTag;
-        p.values[0] = o;
-        p.values[1] = lo;
-        p.values[2] = hi;
-        p.values[3] = tuning;
-        double sum = 0;
-        for (int j = 0; j < 12; ++j) {
-            p.values[4 + j] = (o == 3 || o == 4) && isLit(j) ? 1.0 : 1e-4;
-            sum += p.values[4 + j];
-        }
-        means.values[o] = sum / 12;
-        g.ReceiveControlMsg(cqtDisplayTag, 0, sizeof p, &p);
-    }
-    PitchClassPacket classes;
-    classes.controlTag = noteDistributionTag;
-    for (int k = 0; k < 12; ++k)
-        classes.values[k] = isLit(k) ? 1.0 : -1.0 / 3.0;
-    g.ReceiveControlMsg(noteDistributionTag, 0, sizeof classes, &classes);
-    g.ReceiveControlMsg(octaveMagnitudesTag, 0, sizeof means, &means);
-}
-
-struct Difference {
-    long pixels = 0;   // -1: the sizes differ
-    int maxLevel = 0;  // largest difference of one channel, 0..255
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // their bounding box
-};
-
-std::ostream& operator<<(std::ostream& os, const Difference& d)
-{
-    return os << d.pixels << " pixels differ, by at most " << d.maxLevel << " levels, within x " << d.x0 << ".."
-              << d.x1 << ", y " << d.y0 << ".." << d.y1;
-}
-
-Difference Compare(cairo_surface_t* a, cairo_surface_t* b)
-{
-    Difference d;
-    cairo_surface_flush(a);
-    cairo_surface_flush(b);
-    const int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
-    if (w != cairo_image_surface_get_width(b) || h != cairo_image_surface_get_height(b) || w <= 0) {
-        d.pixels = -1;
-        return d;
-    }
-    d.x0 = w, d.y0 = h;
-    for (int y = 0; y < h; ++y) {
-        const auto* ra = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(a) +
-                                                                std::size_t(y) * cairo_image_surface_get_stride(a));
-        const auto* rb = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(b) +
-                                                                std::size_t(y) * cairo_image_surface_get_stride(b));
-        for (int x = 0; x < w; ++x) {
-            if (ra[x] == rb[x])
-                continue;
-            ++d.pixels;
-            for (int shift = 0; shift < 32; shift += 8)
-                d.maxLevel = std::max(d.maxLevel, std::abs(int((ra[x] >> shift) & 0xffu) - int((rb[x] >> shift) & 0xffu)));
-            d.x0 = std::min(d.x0, x), d.y0 = std::min(d.y0, y), d.x1 = std::max(d.x1, x), d.y1 = std::max(d.y1, y);
-        }
-    }
-    return d;
-}
+using namespace testsupport;
 
 // The same editor twice, fed alike: one drawn in full every frame, the other
 // over its static layer. Each keeps its image from frame to frame.
 struct TwoEditors {
-    Parameters parameters;
+    CaptionParameters parameters;
     std::unique_ptr<IGraphics> full = MakeSpectrineGraphics(&Resources::ModuleResources(), &parameters);
     std::unique_ptr<IGraphics> layered = MakeSpectrineGraphics(&Resources::ModuleResources(), &parameters);
     RasterBackend fullImage;
@@ -135,9 +49,8 @@ struct TwoEditors {
     }
     void Feed(const std::vector<int>& lit, double lo, double hi, double tuning, int rounds = 1)
     {
-        for (int i = 0; i < rounds; ++i)
-            for (IGraphics* g : {full.get(), layered.get()})
-                ::Feed(*g, lit, lo, hi, tuning);
+        for (IGraphics* g : {full.get(), layered.get()})
+            FeedChord(*g, lit, lo, hi, tuning, rounds);
     }
     // The musical estimates: tuning, chord and key in the footer, a deviation
     // for the pointer readout.
@@ -171,11 +84,11 @@ struct TwoEditors {
         layered->SetScale(scale);
     }
     // The layered editor draws as asked; the reference always in full.
-    Difference Draw(bool onlyDirty)
+    SurfaceDifference Draw(bool onlyDirty)
     {
         layered->Draw(onlyDirty);
         full->Draw(false);
-        return Compare(fullImage.GetSurface(), layeredImage.GetSurface());
+        return CompareSurfaces(fullImage.GetSurface(), layeredImage.GetSurface());
     }
 };
 
@@ -183,7 +96,7 @@ struct TwoEditors {
 // row at a fractional scale (the spectrum's right edge, x = 880, meets both
 // charts): the context redraws those seams clipped, and Cairo's clipped
 // drawing of an antialiased edge may differ from the unclipped by a level.
-void ExpectSamePicture(const Difference& d, float scale, const char* step)
+void ExpectSamePicture(const SurfaceDifference& d, float scale, const char* step)
 {
     SCOPED_TRACE(step);
     ASSERT_GE(d.pixels, 0) << "image sizes differ";
@@ -261,31 +174,31 @@ TEST(EditorStaticLayer, IsRedrawnOnlyWhenWhatItShowsChanges)
     TwoEditors e(1.0f);
     IGraphics& g = *e.layered;
     const auto draws = [&g] { return g.StaticLayerDrawCount(); };
-    ::Feed(g, {0, 4, 7}, -50, 10, 440);
+    FeedChord(g, {0, 4, 7}, -50, 10, 440);
     g.Draw(false);
     EXPECT_EQ(draws(), 1);
     for (int frame = 0; frame < 5; ++frame) {
-        ::Feed(g, {0, 4, 7}, -50, 10, 440);
+        FeedChord(g, {0, 4, 7}, -50, 10, 440);
         g.Draw(frame % 2 == 0);
     }
     EXPECT_EQ(draws(), 1) << "packets in the same range and tuning";
     g.Draw(true);
     EXPECT_EQ(draws(), 1) << "nothing dirty";
 
-    ::Feed(g, {0, 4, 7}, -60, 10, 440);
+    FeedChord(g, {0, 4, 7}, -60, 10, 440);
     g.Draw(true);
     EXPECT_EQ(draws(), 2) << "range";
-    ::Feed(g, {0, 4, 7}, -60, 10, 450);
+    FeedChord(g, {0, 4, 7}, -60, 10, 450);
     g.Draw(true);
     EXPECT_EQ(draws(), 3) << "tuning";
-    ::Feed(g, {0, 4, 7}, -60, 10, 450);
+    FeedChord(g, {0, 4, 7}, -60, 10, 450);
     g.Draw(true);
     EXPECT_EQ(draws(), 3) << "the same tuning again";
 
     const double nan = std::nan("");
-    ::Feed(g, {0, 4, 7}, nan, nan, 450);
+    FeedChord(g, {0, 4, 7}, nan, nan, 450);
     g.Draw(true);
-    ::Feed(g, {0, 4, 7}, nan, nan, 450);
+    FeedChord(g, {0, 4, 7}, nan, nan, 450);
     g.Draw(true);
     EXPECT_EQ(draws(), 4) << "a range that is not a number, sent twice";
 

@@ -6,6 +6,7 @@
 #include "platform/graphics/IGraphics.h"
 #include "platform/graphics/RecordingBackend.h"
 #include "protocol/MeterPacket.h"
+#include "tests/support/DisplayPackets.h"
 
 #include <array>
 #include <cstring>
@@ -45,20 +46,7 @@ inline std::vector<RecordedCall> OfType(const std::vector<RecordedCall>& calls, 
     return out;
 }
 
-// An octave packet: octave o, range lo..hi dB, tuning, and twelve magnitudes.
-inline OctavePacket MakeOctavePacket(double o, double lo, double hi, double tuning,
-                                     const std::array<double, 12>& magnitudes)
-{
-    OctavePacket p;
-    p.controlTag = cqtDisplayTag;
-    p.values[0] = o;
-    p.values[1] = lo;
-    p.values[2] = hi;
-    p.values[3] = tuning;
-    for (int j = 0; j < 12; ++j)
-        p.values[4 + j] = magnitudes[j];
-    return p;
-}
+using testsupport::MakeOctavePacket;
 
 template <int N>
 MeterPacket<N> MakePacket(int tag, const std::array<double, N>& values)

@@ -7,10 +7,11 @@
 #include "editor/ICqtMagnitudes.h"
 #include "editor/IEstimateLabels.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/support/EditorUnderTest.h"
+#include "tests/support/ScaledFrame.h"
 
 #include "platform/graphics/IGraphicsDelegate.h"
 #include "platform/graphics/RasterBackend.h"
-#include "resources/fonts/EmbeddedResources.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 namespace {
 
 using namespace editortest;
+using namespace testsupport;
 
 // Bar i's middle at base size: the bars start at 52.8 and are 7.659 wide.
 float BarX(int bar) { return 52.8f + (bar + 0.5f) * 7.659259f; }
@@ -216,30 +218,10 @@ TEST(EstimateLabels, ClickingTheTuningSetsTuningAsOneEdit)
     EXPECT_EQ(log.calls, (std::vector<std::string>{"begin 0", "set 0 442.3", "end 0"}));
 }
 
-// The delegate the captions read.
-struct DefaultParameters : EditLog {
-    std::string GetParamDisplayText(int i) const override
-    {
-        const char* texts[] = {"440.00", "0", "-50", "10"};
-        return texts[i];
-    }
-    std::string GetParamLabel(int i) const override
-    {
-        const char* units[] = {"Hz", "", "dB", "dB"};
-        return units[i];
-    }
-    bool IsParamList(int i) const override { return i == 1; }
-    std::vector<std::string> GetParamListTexts(int i) const override
-    {
-        return i == 1 ? std::vector<std::string>{"0", "1"} : std::vector<std::string>{};
-    }
-};
-
 TEST(EstimateLabels, PicturesWithThePointerOverA4AtThreeScales)
 {
-    DefaultParameters parameters;
-    auto g = MakeSpectrineGraphics(&Resources::ModuleResources(), &parameters);
-    LayoutSpectrineEditor(*g);
+    EditorUnderTest editor;
+    auto& g = editor.g;
     // A minor, A3 C4 E4 (octave 6 bin 9, octave 5 bins 0 and 4) and A4.
     for (int round = 0; round < 30; ++round)
         for (int o = 0; o < 9; ++o) {
@@ -259,10 +241,8 @@ TEST(EstimateLabels, PicturesWithThePointerOverA4AtThreeScales)
 
     for (const float scale : {0.5f, 1.0f, 2.0f}) {
         SCOPED_TRACE(testing::Message() << "scale " << scale);
-        RasterBackend raster;
-        g->SetBackend(&raster);
-        g->SetScale(scale);
-        g->Draw();
+        const ScaledFrame frame(*g, scale);
+        const RasterBackend& raster = frame.raster;
         ASSERT_EQ(raster.Width(), static_cast<int>(1100 * scale));
         // The readout's box: its dark grey ground inside, a lighter frame
         // somewhere across its top edge.
@@ -277,7 +257,6 @@ TEST(EstimateLabels, PicturesWithThePointerOverA4AtThreeScales)
         const std::string name = scale == 0.5f ? "0.5" : std::to_string(static_cast<int>(scale));
         const std::string path = std::string(SPECTRINE_EDITOR_ARTEFACT_DIR) + "/spectrine-estimates-x" + name + ".png";
         EXPECT_TRUE(raster.WritePng(path)) << path;
-        g->SetBackend(nullptr);
     }
 }
 

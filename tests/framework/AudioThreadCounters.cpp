@@ -1,4 +1,5 @@
 #include "tests/framework/AudioThreadCounters.h"
+#include "tests/framework/CountedAllocation.h"
 
 #include <dlfcn.h>
 #include <pthread.h>
@@ -13,12 +14,6 @@ namespace {
 thread_local bool tCounting = false;
 thread_local uint64_t tAllocations = 0;
 thread_local uint64_t tLocks = 0;
-
-void NoteAllocation() noexcept
-{
-    if (tCounting)
-        ++tAllocations;
-}
 
 [[maybe_unused]] void NoteLock() noexcept
 {
@@ -47,25 +42,22 @@ std::atomic<MutexFn> realMutexTryLock{nullptr};
 std::atomic<RwFn> realRdLock{nullptr};
 std::atomic<RwFn> realWrLock{nullptr};
 
-[[maybe_unused]] void* Allocate(std::size_t size)
-{
-    NoteAllocation();
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-[[maybe_unused]] void* AllocateAligned(std::size_t size, std::align_val_t align)
-{
-    NoteAllocation();
-    const std::size_t alignment = static_cast<std::size_t>(align);
-    const std::size_t rounded = (size + alignment - 1) / alignment * alignment;
-    if (void* p = std::aligned_alloc(alignment, rounded == 0 ? alignment : rounded))
-        return p;
-    throw std::bad_alloc();
-}
-
 } // namespace
+
+void NoteAllocation() noexcept
+{
+    if (tCounting)
+        ++tAllocations;
+}
+
+// aligned_alloc wants a multiple of the alignment; its blocks go back to free.
+void* AlignedBlock(std::size_t size, std::size_t alignment) noexcept
+{
+    const std::size_t rounded = (size + alignment - 1) / alignment * alignment;
+    return std::aligned_alloc(alignment, rounded == 0 ? alignment : rounded);
+}
+
+void FreeAligned(void* p) noexcept { std::free(p); }
 
 CountOnThisThread::CountOnThisThread()
 {
@@ -95,7 +87,8 @@ bool testing_rt::CountersAvailable() noexcept
 #endif
 }
 
-// The sanitizers bring their own allocation and lock functions.
+// The sanitizers bring their own lock functions (and allocation functions,
+// which ReplacedAllocation.cpp leaves to them too).
 #if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
 
 extern "C" int pthread_mutex_lock(pthread_mutex_t* m)
@@ -121,34 +114,5 @@ extern "C" int pthread_rwlock_wrlock(pthread_rwlock_t* l)
     testing_rt::NoteLock();
     return testing_rt::Real(testing_rt::realWrLock, "pthread_rwlock_wrlock")(l);
 }
-
-void* operator new(std::size_t size) { return testing_rt::Allocate(size); }
-void* operator new[](std::size_t size) { return testing_rt::Allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return testing_rt::Allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return testing_rt::Allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new(std::size_t size, std::align_val_t align) { return testing_rt::AllocateAligned(size, align); }
-void* operator new[](std::size_t size, std::align_val_t align) { return testing_rt::AllocateAligned(size, align); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 #endif

@@ -1,5 +1,5 @@
 // The counters on Windows (MinGW, static runtime): the global allocation
-// functions are replaced as on Linux; the pthread lock functions that
+// functions are replaced as on Linux (ReplacedAllocation.cpp); the pthread lock functions that
 // std::mutex and std::shared_mutex reach (winpthreads) are wrapped at link
 // time (-Wl,--wrap, see CMakeLists.txt), as nothing can be interposed in a
 // static link.
@@ -8,6 +8,7 @@
 // not a thread_local: MinGW's thread_local is emulated (emutls), and its
 // first use on a thread locks a pthread mutex, which would come back here.
 #include "tests/framework/AudioThreadCounters.h"
+#include "tests/framework/CountedAllocation.h"
 #include "platform/win32/Win32.h"
 
 #include <pthread.h>
@@ -38,36 +39,27 @@ Counts* Counting() noexcept
     return gSlotReady.load(std::memory_order_relaxed) ? static_cast<Counts*>(TlsGetValue(gSlot)) : nullptr;
 }
 
-void NoteAllocation() noexcept
-{
-    if (Counts* counts = Counting())
-        ++counts->allocations;
-}
-
 void NoteLock() noexcept
 {
     if (Counts* counts = Counting())
         ++counts->locks;
 }
 
-void* Allocate(std::size_t size)
+} // namespace
+
+void NoteAllocation() noexcept
 {
-    NoteAllocation();
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
+    if (Counts* counts = Counting())
+        ++counts->allocations;
 }
 
 // msvcrt has no aligned_alloc; its aligned blocks need _aligned_free.
-void* AllocateAligned(std::size_t size, std::align_val_t align)
+void* AlignedBlock(std::size_t size, std::size_t alignment) noexcept
 {
-    NoteAllocation();
-    if (void* p = _aligned_malloc(size == 0 ? 1 : size, static_cast<std::size_t>(align)))
-        return p;
-    throw std::bad_alloc();
+    return _aligned_malloc(size == 0 ? 1 : size, alignment);
 }
 
-} // namespace
+void FreeAligned(void* p) noexcept { _aligned_free(p); }
 
 CountOnThisThread::CountOnThisThread()
 {
@@ -124,50 +116,3 @@ int __wrap_pthread_rwlock_wrlock(pthread_rwlock_t* l)
     return __real_pthread_rwlock_wrlock(l);
 }
 }
-
-void* operator new(std::size_t size) { return testing_rt::Allocate(size); }
-void* operator new[](std::size_t size) { return testing_rt::Allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return testing_rt::Allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return testing_rt::Allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new(std::size_t size, std::align_val_t align) { return testing_rt::AllocateAligned(size, align); }
-void* operator new[](std::size_t size, std::align_val_t align) { return testing_rt::AllocateAligned(size, align); }
-void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept
-{
-    try {
-        return testing_rt::AllocateAligned(size, align);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept
-{
-    try {
-        return testing_rt::AllocateAligned(size, align);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { _aligned_free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { _aligned_free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { _aligned_free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { _aligned_free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { _aligned_free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { _aligned_free(p); }

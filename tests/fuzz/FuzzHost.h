@@ -7,6 +7,7 @@
 #include "platform/vst3/PluginFactory.h"
 #include "platform/vst3/PluginRegistration.h"
 #include "platform/vst3/abi/Vst3.h"
+#include "tests/host/HostObjects.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -41,18 +42,7 @@ struct Instance {
     bool created() const noexcept { return component && processor && controller; }
 
     // The count the last release reported: 0 once the instance is gone.
-    uint32 releaseAll()
-    {
-        uint32 last = 0;
-        for (FUnknown* object : {static_cast<FUnknown*>(controller), static_cast<FUnknown*>(processor),
-                                 static_cast<FUnknown*>(component)})
-            if (object)
-                last = object->release();
-        controller = nullptr;
-        processor = nullptr;
-        component = nullptr;
-        return last;
-    }
+    uint32 releaseAll() { return TestHost::releaseInstance(component, processor, controller); }
 
     IComponent* component = nullptr;
     IAudioProcessor* processor = nullptr;

@@ -205,4 +205,20 @@ private:
 std::string toAscii(const char16* text, std::size_t capacity);
 std::vector<char16> toUtf16(const std::string& text);
 
+// Gives back a host's three references to one instance, the controller's
+// and the processor's first, the component's last, and forgets them.
+// Returns the count the last release reported (0 once the instance is gone).
+inline uint32 releaseInstance(IComponent*& component, IAudioProcessor*& processor, IEditController*& controller)
+{
+    uint32 last = 0;
+    for (FUnknown* object : {static_cast<FUnknown*>(controller), static_cast<FUnknown*>(processor),
+                             static_cast<FUnknown*>(component)})
+        if (object)
+            last = object->release();
+    controller = nullptr;
+    processor = nullptr;
+    component = nullptr;
+    return last;
+}
+
 } // namespace TestHost

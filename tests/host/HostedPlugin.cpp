@@ -118,15 +118,7 @@ tresult HostedPlugin::loadState(const std::vector<uint8_t>& bytes)
 
 uint32 HostedPlugin::releaseAll()
 {
-    uint32 last = 0;
-    for (FUnknown* object : {static_cast<FUnknown*>(controller), static_cast<FUnknown*>(processor),
-                             static_cast<FUnknown*>(component)})
-        if (object)
-            last = object->release();
-    controller = nullptr;
-    processor = nullptr;
-    component = nullptr;
-    return last;
+    return releaseInstance(component, processor, controller);
 }
 
 DecodedState decodeState(const std::vector<uint8_t>& bytes)

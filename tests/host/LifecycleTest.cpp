@@ -263,7 +263,9 @@ TEST_F(Lifecycle, SetupTwiceAndReactivationKeepWorking)
     EXPECT_TRUE(block.passedThrough());
 }
 
-class Parameters : public Lifecycle {
+// An instance initialised with the test's host application and component
+// handler, where the parameter and state tests start.
+class Initialised : public Lifecycle {
 protected:
     void SetUp() override
     {
@@ -272,7 +274,10 @@ protected:
             return;
         ASSERT_EQ(plugin->initialize(), kResultOk);
     }
+};
 
+class Parameters : public Initialised {
+protected:
     std::string text(ParamID id, ParamValue normalized)
     {
         String128 string{};
@@ -465,16 +470,7 @@ TEST_F(Automation, BypassCopiesInputToOutput)
     EXPECT_EQ(decodeState(plugin->state()).bypass, 0);
 }
 
-class State : public Lifecycle {
-protected:
-    void SetUp() override
-    {
-        Lifecycle::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_EQ(plugin->initialize(), kResultOk);
-    }
-};
+class State : public Initialised {};
 
 TEST_F(State, DefaultStateIsThirtySixBytes)
 {

@@ -129,6 +129,14 @@ protected:
         EXPECT_EQ(std::memcmp(cid, expected, 16), 0);
         EXPECT_TRUE(kSpectrineClassId.matches(cid));
     }
+    // What every version of the class info says alike.
+    template <class Info>
+    static void expectClassHead(const Info& info)
+    {
+        expectClassId(info.cid);
+        EXPECT_EQ(info.cardinality, INT32_MAX);
+        EXPECT_EQ(field(info.category, sizeof info.category), "Audio Module Class");
+    }
 
     IPluginFactory3* factory = nullptr;
 };
@@ -152,9 +160,7 @@ TEST_F(FactoryInfo, ClassInfoVersionOne)
     PClassInfo info;
     std::memset(&info, 0x55, sizeof info);
     ASSERT_EQ(factory->getClassInfo(0, &info), kResultOk);
-    expectClassId(info.cid);
-    EXPECT_EQ(info.cardinality, INT32_MAX);
-    EXPECT_EQ(field(info.category, sizeof info.category), "Audio Module Class");
+    expectClassHead(info);
     EXPECT_EQ(field(info.name, sizeof info.name), "Spectrine");
     EXPECT_TRUE(zeroFilled(info.category, sizeof info.category));
     EXPECT_TRUE(zeroFilled(info.name, sizeof info.name));
@@ -165,9 +171,7 @@ TEST_F(FactoryInfo, ClassInfoVersionTwo)
     PClassInfo2 info;
     std::memset(&info, 0x55, sizeof info);
     ASSERT_EQ(factory->getClassInfo2(0, &info), kResultOk);
-    expectClassId(info.cid);
-    EXPECT_EQ(info.cardinality, INT32_MAX);
-    EXPECT_EQ(field(info.category, sizeof info.category), "Audio Module Class");
+    expectClassHead(info);
     EXPECT_EQ(field(info.name, sizeof info.name), "Spectrine");
     EXPECT_EQ(info.classFlags, static_cast<uint32>(Vst::kSimpleModeSupported));
     EXPECT_EQ(field(info.subCategories, sizeof info.subCategories), "Fx");
@@ -186,9 +190,7 @@ TEST_F(FactoryInfo, ClassInfoVersionThreeInUtf16)
     PClassInfoW info;
     std::memset(&info, 0x55, sizeof info);
     ASSERT_EQ(factory->getClassInfoUnicode(0, &info), kResultOk);
-    expectClassId(info.cid);
-    EXPECT_EQ(info.cardinality, INT32_MAX);
-    EXPECT_EQ(field(info.category, sizeof info.category), "Audio Module Class");
+    expectClassHead(info);
     EXPECT_EQ(toAscii(info.name, 64), "Spectrine");
     EXPECT_EQ(info.classFlags, static_cast<uint32>(Vst::kSimpleModeSupported));
     EXPECT_EQ(field(info.subCategories, sizeof info.subCategories), "Fx");

@@ -4,38 +4,18 @@
 // number of resets, none after a deactivation until processing is set up
 // or activated again, and none once the instance is terminated.
 #include "tests/host/HostedPlugin.h"
+#include "tests/support/ThreadCount.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <thread>
 
 namespace {
 
 using namespace TestHost;
-
-int ThreadCount()
-{
-    int n = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
-        ++n;
-    return n;
-}
-
-// The count once it has stopped changing, for a baseline taken right after a
-// join (the joined thread can linger in the task list for a moment).
-int SettledThreadCount()
-{
-    int last = ThreadCount();
-    for (int same = 0, i = 0; same < 10 && i < 2000; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        const int now = ThreadCount();
-        same = now == last ? same + 1 : 0;
-        last = now;
-    }
-    return last;
-}
+using testsupport::SettledThreadCount;
+using testsupport::ThreadCount;
 
 // A joined thread may stay in the task list for a moment: wait (bounded,
 // against a hang only) for the count to settle at the expected value.

@@ -11,6 +11,8 @@
 #include "platform/graphics/RasterBackend.h"
 #include "plugin/Spectrine.h"
 #include "resources/fonts/EmbeddedResources.h"
+#include "tests/support/PixelProbes.h"
+#include "tests/support/ScaledFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,7 @@
 namespace {
 
 using namespace iplug::igraphics;
+using namespace testsupport;
 
 // Hands the instance's control messages to the editor, on the thread that
 // runs the idle callback (here the test's own, as the user-interface thread).
@@ -55,12 +58,6 @@ struct ParameterTexts : IGraphicsDelegate {
 
 // C4, E4 and G4 at A = 440 Hz: bins 0, 4 and 7 of octave 5.
 constexpr double chord[] = {261.6255653005986, 329.6275569128699, 391.99543598174927};
-
-struct Probe {
-    const char* what;
-    float x, y;  // base coordinates
-    IColor expected;
-};
 
 TEST(LiveEditor, ChordFromTheRealProcessorLightsItsBarsAndSectors) {
     constexpr double rate = 48000;
@@ -137,21 +134,13 @@ TEST(LiveEditor, ChordFromTheRealProcessorLightsItsBarsAndSectors) {
 
     for (const float scale : {1.0f, 2.0f}) {
         SCOPED_TRACE(testing::Message() << "scale " << scale);
-        RasterBackend raster;
-        g->SetBackend(&raster);
-        g->SetScale(scale);
-        g->Draw();
-        ASSERT_EQ(raster.Width(), static_cast<int>(1100 * scale));
-        ASSERT_EQ(raster.Height(), static_cast<int>(550 * scale));
+        const ScaledFrame frame(*g, scale);
+        ASSERT_EQ(frame.raster.Width(), static_cast<int>(1100 * scale));
+        ASSERT_EQ(frame.raster.Height(), static_cast<int>(550 * scale));
         const std::string path = std::string(SPECTRINE_ARTEFACT_DIR) + "/spectrine-live-x" +
                                  std::to_string(static_cast<int>(scale)) + ".png";
-        EXPECT_TRUE(raster.WritePng(path)) << path;
-        for (const Probe& p : probes) {
-            const IColor got = raster.GetPixel(static_cast<int>(p.x * scale), static_cast<int>(p.y * scale));
-            EXPECT_EQ(got, p.expected) << p.what << ": got (" << got.A << ", " << got.R << ", " << got.G << ", "
-                                       << got.B << ")";
-        }
-        g->SetBackend(nullptr);
+        EXPECT_TRUE(frame.raster.WritePng(path)) << path;
+        ExpectProbes(frame.raster, scale, probes);
     }
 }
 

@@ -1,14 +1,13 @@
 // The instance driven in-process through its VST 3 interfaces, where the
 // real-time counters and the thread sanitizer can see every thread.
-#include "platform/vst3/PluginFactory.h"
 #include "platform/vst3/PluginInstance.h"
-#include "platform/vst3/PluginRegistration.h"
 #include "platform/vst3/abi/IAudioProcessor.h"
 #include "platform/vst3/abi/IComponent.h"
 #include "platform/vst3/abi/IEditController.h"
 #include "tests/framework/AudioThreadCounters.h"
 #include "plugin/Spectrine.h"
 #include "tests/plugin/FakeHost.h"
+#include "tests/support/FactoryInstance.h"
 
 #include <gtest/gtest.h>
 
@@ -24,26 +23,9 @@ using namespace Steinberg::Vst;
 
 constexpr ParamID kBypassId = 0x62797073;
 
-struct Instance {
-    Instance()
-    {
-        const auto& d = iplug::vst3::GetModuleDescription();
-        const Uid cid = makeUid(d.classIdWords[0], d.classIdWords[1], d.classIdWords[2], d.classIdWords[3]);
-        void* obj = nullptr;
-        EXPECT_EQ(iplug::vst3::PluginFactory::Instance().createInstance(cid.data(), IComponent::iid.data(), &obj),
-                  kResultOk);
-        component = static_cast<IComponent*>(obj);
-        component->queryInterface(IAudioProcessor::iid.data(), &obj);
-        processor = static_cast<IAudioProcessor*>(obj);
-        component->queryInterface(IEditController::iid.data(), &obj);
-        controller = static_cast<IEditController*>(obj);
-    }
-    ~Instance()
-    {
-        controller->release();
-        processor->release();
-        EXPECT_EQ(component->release(), 0u);
-    }
+struct Instance : testsupport::FactoryInstance {
+    // Before the handler it was given goes.
+    ~Instance() { Release(); }
 
     void Start(double rate, int32 maxBlock, int32 sampleSize)
     {
@@ -62,9 +44,6 @@ struct Instance {
         component->terminate();
     }
 
-    IComponent* component = nullptr;
-    IAudioProcessor* processor = nullptr;
-    IEditController* controller = nullptr;
     fakehost::Handler handler;
 };
 

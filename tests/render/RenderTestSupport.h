@@ -63,17 +63,30 @@ inline std::string Slurp(const fs::path& path)
     return s.str();
 }
 
+// spectrine-render's argument vector: the binary, then args.
+struct RenderCommand {
+    explicit RenderCommand(const std::vector<std::string>& args)
+    {
+        all.push_back(SPECTRINE_RENDER_BINARY);
+        all.insert(all.end(), args.begin(), args.end());
+        for (std::string& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+    }
+    RenderCommand(const RenderCommand&) = delete;
+    RenderCommand& operator=(const RenderCommand&) = delete;
+
+    std::vector<std::string> all;
+    std::vector<char*> argv; // into all, null-terminated
+};
+
 // Runs spectrine-render with args in folder cwd.
 inline RunResult RunRender(const std::vector<std::string>& args, const fs::path& cwd)
 {
     const fs::path outPath = cwd / ".stdout";
     const fs::path errPath = cwd / ".stderr";
-    std::vector<std::string> all = {SPECTRINE_RENDER_BINARY};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    RenderCommand command(args);
+    char* const* argv = command.argv.data();
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -81,7 +94,7 @@ inline RunResult RunRender(const std::vector<std::string>& args, const fs::path&
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     RunResult result;
     if (rc != 0) {
@@ -110,12 +123,8 @@ inline std::string RunOnTerminal(const std::vector<std::string>& args, const fs:
         ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
         return {};
     }
-    std::vector<std::string> all = {SPECTRINE_RENDER_BINARY};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    RenderCommand command(args);
+    char* const* argv = command.argv.data();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
@@ -123,7 +132,7 @@ inline std::string RunOnTerminal(const std::vector<std::string>& args, const fs:
     posix_spawn_file_actions_adddup2(&actions, slave, 2);
     posix_spawn_file_actions_addclose(&actions, master);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     close(slave);
     std::string seen;

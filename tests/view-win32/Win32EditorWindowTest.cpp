@@ -10,18 +10,17 @@
 #include "platform/graphics/ICornerResizerControl.h"
 #include "platform/graphics/IEditOverlayControl.h"
 #include "platform/graphics/IGraphics.h"
-#include "platform/graphics/RasterBackend.h"
 #include "platform/graphics/Win32Window.h"
 #include "platform/vst3/PluginInstance.h"
 #include "platform/vst3/Win32PlugView.h"
 #include "platform/vst3/abi/IPlugFrame.h"
 #include "platform/vst3/abi/IPlugViewContentScaleSupport.h"
 #include "protocol/MeterPacket.h"
+#include "tests/support/Picture.h"
 #include "tests/view/HostedInstance.h"
 
 #include <gtest/gtest.h>
 
-#include <cairo.h>
 
 #include <algorithm>
 #include <chrono>
@@ -39,59 +38,15 @@
 
 namespace {
 
+using namespace testsupport;
 using namespace viewtest;
 using iplug::igraphics::IEditOverlayControl;
 using iplug::igraphics::IGraphics;
-using iplug::igraphics::RasterBackend;
 using iplug::igraphics::Win32Window;
 using iplug::vst3::PluginInstance;
 using iplug::vst3::Win32PlugView;
 
 constexpr wchar_t kParentClass[] = L"SpectrineTestHostWindow";
-
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> rgb; // 0xRRGGBB
-
-    uint32_t At(int x, int y) const { return rgb[size_t(y) * size_t(width) + size_t(x)]; }
-    bool WritePng(const std::string& path) const
-    {
-        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-        unsigned char* data = cairo_image_surface_get_data(s);
-        const int stride = cairo_image_surface_get_stride(s);
-        for (int y = 0; y < height; ++y)
-            std::memcpy(data + size_t(y) * size_t(stride), rgb.data() + size_t(y) * size_t(width), 4u * size_t(width));
-        cairo_surface_mark_dirty(s);
-        const bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
-        cairo_surface_destroy(s);
-        return ok;
-    }
-};
-
-struct Difference {
-    int largest = 0; // largest difference of one channel, 0..255
-    long over = 0;   // pixels with a channel off by more than the tolerance
-};
-
-Difference Compare(const Picture& a, const Picture& b, int tolerance)
-{
-    Difference d;
-    if (a.rgb.size() != b.rgb.size()) {
-        d.largest = 255;
-        d.over = long(std::max(a.rgb.size(), b.rgb.size()));
-        return d;
-    }
-    for (size_t i = 0; i < a.rgb.size(); ++i) {
-        int worst = 0;
-        for (int shift : {0, 8, 16})
-            worst = std::max(worst, std::abs(int((a.rgb[i] >> shift) & 0xff) - int((b.rgb[i] >> shift) & 0xff)));
-        d.largest = std::max(d.largest, worst);
-        if (worst > tolerance)
-            ++d.over;
-    }
-    return d;
-}
 
 // A top-down 32-bit DIB section to read a window's pixels into.
 class Canvas {
@@ -138,31 +93,8 @@ private:
     void* mBits = nullptr;
 };
 
-// The host's frame: it resizes the parent window, then tells the view its
-// size (as hosts do).
-class Frame final : public IPlugFrame {
-public:
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override { return Answer<Frame, IPlugFrame>(this, iid, obj); }
-    uint32 PLUGIN_API addRef() override { return ++mRefs; }
-    uint32 PLUGIN_API release() override { return --mRefs; }
-    tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override
-    {
-        if (view == nullptr || newSize == nullptr)
-            return kInvalidArgument;
-        requests.push_back(*newSize);
-        if (onResize)
-            onResize(newSize->getWidth(), newSize->getHeight());
-        ViewRect rect = *newSize;
-        return view->onSize(&rect);
-    }
-
-    std::function<void(int width, int height)> onResize;
-    std::vector<ViewRect> requests;
-    int Refs() const { return mRefs; }
-
-private:
-    int mRefs = 1;
-};
+// The host's frame: the parent window is resized, then the view told.
+using Frame = HostFrame;
 
 HWND MakeParent(int width = 1100, int height = 550)
 {
@@ -321,24 +253,7 @@ protected:
     }
 
     // The raster back end's picture of the view's context in its present state.
-    Picture Raster()
-    {
-        IGraphics* g = plug->Graphics();
-        auto* saved = g->GetBackend();
-        RasterBackend raster;
-        g->SetBackend(&raster);
-        g->Draw(false);
-        g->SetBackend(saved);
-        Picture p;
-        p.width = raster.Width();
-        p.height = raster.Height();
-        for (int y = 0; y < p.height; ++y)
-            for (int x = 0; x < p.width; ++x) {
-                const auto c = raster.GetPixel(x, y);
-                p.rgb.push_back(uint32_t(c.R) << 16 | uint32_t(c.G) << 8 | uint32_t(c.B));
-            }
-        return p;
-    }
+    Picture Raster() { return RasterPicture(*plug->Graphics()); }
 
     // The window on the screen equals the raster picture of the same state,
     // pixel for pixel. Where it does not, the pictures are left for a person
@@ -353,11 +268,10 @@ protected:
         if (d.over == 0)
             return;
         const Difference own = Compare(Printed(), raster, 0);
-        const std::string base = std::string(SPECTRINE_VIEW_ARTEFACT_DIR) + "/" + name;
-        window.WritePng(base + "-window.png");
-        raster.WritePng(base + "-raster.png");
+        WriteDifference(window, raster, SPECTRINE_VIEW_ARTEFACT_DIR, name);
         ADD_FAILURE() << name << ": " << d.over << " pixels off the raster picture, largest difference "
-                      << d.largest << "; the window's own image: " << own.over << " pixels off";
+                      << d.largest << "; the window's own image: " << own.over << " pixels off (" << name
+                      << "-a.png is the window, -b.png the raster picture)";
     }
 
     // Posted as the system would, at window pixels.

@@ -20,6 +20,7 @@
 #include "protocol/MeterPacket.h"
 #include "tests/view/ViewHost.h"
 #include "tests/view/WindowPicture.h"
+#include "tests/view/XServerTest.h"
 #include "tests/view/Xvfb.h"
 
 #include <gtest/gtest.h>
@@ -74,15 +75,13 @@ int SocketCount()
     return count;
 }
 
-class EditorWindow : public testing::Test {
+class EditorWindow : public XServerTest {
 protected:
     void SetUp() override
     {
-        Xvfb& server = Xvfb::Instance();
-        if (!server.Running())
-            GTEST_SKIP() << "No X server for the window tests: " << server.Problem();
-        display = XOpenDisplay(server.DisplayName().c_str());
-        ASSERT_NE(display, nullptr);
+        XServerTest::SetUp();
+        if (display == nullptr)
+            return;
         gHostErrors = 0;
         previousHandler = XSetErrorHandler(CountHostErrors);
         parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1100, 550, 0, 0, 0);
@@ -118,8 +117,8 @@ protected:
             XSync(display, False);
             EXPECT_EQ(gHostErrors, 0) << "X errors reached the host's handler";
             XSetErrorHandler(previousHandler);
-            XCloseDisplay(display);
         }
+        XServerTest::TearDown();
     }
 
     PluginInstance& Glue() { return *static_cast<PluginInstance*>(instance->controller); }
@@ -257,7 +256,6 @@ protected:
     IEditOverlayControl& Overlay() { return *plug->Window()->GetOverlay(); }
     double PlainValue(int id) { return instance->controller->normalizedParamToPlain(id, instance->controller->getParamNormalized(id)); }
 
-    Display* display = nullptr;
     XErrorHandler previousHandler = nullptr;
     Window parent = 0;
     RunLoop runLoop;
@@ -481,25 +479,11 @@ TEST_F(EditorWindow, TuningCaptionTakesATypedValue)
         EXPECT_EQ(id, ui);
 
     // The state holds it: the first value of the saved state.
-    struct Stream : IBStream {
-        std::vector<char> bytes;
-        tresult PLUGIN_API queryInterface(const TUID, void** o) override { *o = nullptr; return kNoInterface; }
-        uint32 PLUGIN_API addRef() override { return 1; }
-        uint32 PLUGIN_API release() override { return 1; }
-        tresult PLUGIN_API read(void*, int32, int32*) override { return kResultFalse; }
-        tresult PLUGIN_API write(void* b, int32 n, int32* put) override
-        {
-            bytes.insert(bytes.end(), static_cast<char*>(b), static_cast<char*>(b) + n);
-            if (put) *put = n;
-            return kResultOk;
-        }
-        tresult PLUGIN_API seek(int64, int32, int64*) override { return kResultFalse; }
-        tresult PLUGIN_API tell(int64* p) override { *p = static_cast<int64>(bytes.size()); return kResultOk; }
-    } state;
-    ASSERT_EQ(instance->component->getState(&state), kResultOk);
+    std::vector<char> state;
+    ASSERT_EQ(instance->SaveState(state), kResultOk);
     double saved = 0;
-    ASSERT_GE(state.bytes.size(), sizeof saved);
-    std::memcpy(&saved, state.bytes.data(), sizeof saved);
+    ASSERT_GE(state.size(), sizeof saved);
+    std::memcpy(&saved, state.data(), sizeof saved);
     EXPECT_EQ(saved, 432.0);
 
     // The caption shows it, as the raster picture of the same state does.
@@ -907,25 +891,11 @@ protected:
     }
     double SavedTuning()
     {
-        struct Stream : IBStream {
-            std::vector<char> bytes;
-            tresult PLUGIN_API queryInterface(const TUID, void** o) override { *o = nullptr; return kNoInterface; }
-            uint32 PLUGIN_API addRef() override { return 1; }
-            uint32 PLUGIN_API release() override { return 1; }
-            tresult PLUGIN_API read(void*, int32, int32*) override { return kResultFalse; }
-            tresult PLUGIN_API write(void* b, int32 n, int32* put) override
-            {
-                bytes.insert(bytes.end(), static_cast<char*>(b), static_cast<char*>(b) + n);
-                if (put) *put = n;
-                return kResultOk;
-            }
-            tresult PLUGIN_API seek(int64, int32, int64*) override { return kResultFalse; }
-            tresult PLUGIN_API tell(int64* p) override { *p = static_cast<int64>(bytes.size()); return kResultOk; }
-        } state;
-        EXPECT_EQ(instance->component->getState(&state), kResultOk);
+        std::vector<char> state;
+        EXPECT_EQ(instance->SaveState(state), kResultOk);
         double saved = 0;
-        if (state.bytes.size() >= sizeof saved)
-            std::memcpy(&saved, state.bytes.data(), sizeof saved);
+        if (state.size() >= sizeof saved)
+            std::memcpy(&saved, state.data(), sizeof saved);
         return saved;
     }
 };

@@ -1,8 +1,5 @@
 #include "tests/view/HostedInstance.h"
 
-#include "platform/vst3/PluginFactory.h"
-#include "platform/vst3/PluginRegistration.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -85,16 +82,6 @@ void Handler::Clear()
 
 Instance::Instance()
 {
-    const auto& d = iplug::vst3::GetModuleDescription();
-    const Uid cid = makeUid(d.classIdWords[0], d.classIdWords[1], d.classIdWords[2], d.classIdWords[3]);
-    void* obj = nullptr;
-    EXPECT_EQ(iplug::vst3::PluginFactory::Instance().createInstance(cid.data(), IComponent::iid.data(), &obj),
-              kResultOk);
-    component = static_cast<IComponent*>(obj);
-    component->queryInterface(IAudioProcessor::iid.data(), &obj);
-    processor = static_cast<IAudioProcessor*>(obj);
-    component->queryInterface(IEditController::iid.data(), &obj);
-    controller = static_cast<IEditController*>(obj);
     EXPECT_EQ(component->initialize(nullptr), kResultOk);
     EXPECT_EQ(controller->setComponentHandler(&handler), kResultOk);
     ProcessSetup setup{kRealtime, kSample64, 512, 44100.0};
@@ -108,9 +95,30 @@ Instance::~Instance()
     processor->setProcessing(0);
     component->setActive(0);
     component->terminate();
-    controller->release();
-    processor->release();
-    EXPECT_EQ(component->release(), 0u);
+    // Before the handler it was given goes.
+    Release();
+}
+
+tresult Instance::SaveState(std::vector<char>& bytes)
+{
+    struct Stream : IBStream {
+        std::vector<char>& bytes;
+        explicit Stream(std::vector<char>& b) : bytes(b) {}
+        tresult PLUGIN_API queryInterface(const TUID, void** o) override { *o = nullptr; return kNoInterface; }
+        uint32 PLUGIN_API addRef() override { return 1; }
+        uint32 PLUGIN_API release() override { return 1; }
+        tresult PLUGIN_API read(void*, int32, int32*) override { return kResultFalse; }
+        tresult PLUGIN_API write(void* b, int32 n, int32* put) override
+        {
+            bytes.insert(bytes.end(), static_cast<char*>(b), static_cast<char*>(b) + n);
+            if (put) *put = n;
+            return kResultOk;
+        }
+        tresult PLUGIN_API seek(int64, int32, int64*) override { return kResultFalse; }
+        tresult PLUGIN_API tell(int64* p) override { *p = static_cast<int64>(bytes.size()); return kResultOk; }
+    } stream(bytes);
+    bytes.clear();
+    return component->getState(&stream);
 }
 
 void Instance::Feed(double seconds, int channels)
@@ -146,6 +154,19 @@ void Instance::Feed(double seconds, int channels)
         }
         processor->process(data);
     }
+}
+
+// ---------------------------------------------------------------------------
+
+tresult PLUGIN_API HostFrame::resizeView(IPlugView* view, ViewRect* newSize)
+{
+    if (view == nullptr || newSize == nullptr)
+        return kInvalidArgument;
+    requests.push_back(*newSize);
+    if (onResize)
+        onResize(newSize->getWidth(), newSize->getHeight());
+    ViewRect rect = *newSize;
+    return view->onSize(&rect);
 }
 
 } // namespace viewtest

@@ -1,15 +1,18 @@
 #pragma once
 // The plug-in side of the editor tests, on every platform: a Spectrine
-// instance made through the module's factory in-process, and a component
-// handler that records edits and the threads they came on.
+// instance made through the module's factory in-process, a component handler
+// that records edits and the threads they came on, and the host's plug frame.
 
 #include "platform/vst3/abi/IAudioProcessor.h"
 #include "platform/vst3/abi/IComponent.h"
 #include "platform/vst3/abi/IComponentHandler.h"
 #include "platform/vst3/abi/IEditController.h"
+#include "platform/vst3/abi/IPlugFrame.h"
 #include "platform/vst3/abi/IPlugView.h"
+#include "tests/support/FactoryInstance.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -65,19 +68,41 @@ private:
 
 // A Spectrine instance made through the factory, initialised, set up at
 // 44100 Hz and active, with the handler installed.
-struct Instance {
+struct Instance : testsupport::FactoryInstance {
     Instance();
     ~Instance();
 
     // Blocks of a 440 Hz sine (channels 1 or 2) for about `time` of audio.
     void Feed(double seconds, int channels = 1);
     IPlugView* CreateView() { return controller->createView(ViewType::kEditor); }
+    // The component's state as a host's stream takes it.
+    tresult SaveState(std::vector<char>& bytes);
 
-    IComponent* component = nullptr;
-    IAudioProcessor* processor = nullptr;
-    IEditController* controller = nullptr;
     Handler handler;
     double phase = 0.0;
+};
+
+// ---------------------------------------------------------------------------
+
+// The host's plug frame: on resizeView it lets the test resize the parent
+// window, then tells the view its size (as hosts do: the window first).
+class HostFrame : public IPlugFrame {
+public:
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        return Answer<HostFrame, IPlugFrame>(this, iid, obj);
+    }
+    uint32 PLUGIN_API addRef() override { return ++mRefs; }
+    uint32 PLUGIN_API release() override { return --mRefs; }
+    tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override;
+
+    // What the frame does on resizeView (the test resizes its parent).
+    std::function<void(int width, int height)> onResize;
+    std::vector<ViewRect> requests;
+    int Refs() const { return mRefs; }
+
+private:
+    int mRefs = 1;
 };
 
 } // namespace viewtest

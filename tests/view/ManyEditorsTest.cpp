@@ -8,14 +8,13 @@
 #include "platform/graphics/XlibWindow.h"
 #include "platform/vst3/PlugView.h"
 #include "platform/vst3/PluginInstance.h"
-#include "protocol/MeterPacket.h"
+#include "tests/support/DisplayPackets.h"
 #include "tests/view/ViewHost.h"
 #include "tests/view/WindowPicture.h"
-#include "tests/view/Xvfb.h"
+#include "tests/view/XServerTest.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <initializer_list>
 #include <chrono>
 #include <memory>
@@ -35,33 +34,9 @@ using iplug::vst3::PlugView;
 void SendChord(iplug::IPlugBase& plugin, int turn)
 {
     const double swell = 0.5 + 0.5 * ((turn % 20) / 19.0);
-    std::array<double, 9> means{};
-    for (int o = 0; o < 9; ++o) {
-        OctavePacket p;
-        p.controlTag = cqtDisplayTag;
-        p.values[0] = o;
-        p.values[1] = -50;
-        p.values[2] = 10;
-        p.values[3] = 440;
-        double sum = 0;
-        for (int j = 0; j < 12; ++j) {
-            const bool lit = (o == 3 || o == 4) && (j == 0 || j == 4 || j == 7);
-            p.values[4 + j] = lit ? swell : 1e-4;
-            sum += p.values[4 + j];
-        }
-        means[static_cast<size_t>(o)] = sum / 12.0;
-        plugin.SendControlMsgFromDelegate(cqtDisplayTag, 0, sizeof p, &p);
-    }
-    PitchClassPacket classes;
-    classes.controlTag = noteDistributionTag;
-    for (int k = 0; k < 12; ++k)
-        classes.values[k] = (k == 0 || k == 4 || k == 7) ? swell : -1.0 / 3.0;
-    plugin.SendControlMsgFromDelegate(noteDistributionTag, 0, sizeof classes, &classes);
-    OctaveMeanPacket octaveMeans;
-    octaveMeans.controlTag = octaveMagnitudesTag;
-    for (int o = 0; o < 9; ++o)
-        octaveMeans.values[o] = means[static_cast<size_t>(o)];
-    plugin.SendControlMsgFromDelegate(octaveMagnitudesTag, 0, sizeof octaveMeans, &octaveMeans);
+    testsupport::SendChordRound(
+        [&plugin](int tag, int size, const void* packet) { plugin.SendControlMsgFromDelegate(tag, 0, size, packet); },
+        {0, 4, 7}, -50, 10, 440, swell);
 }
 
 // One instance and, while open, its editor in a parent window of the test's.
@@ -82,17 +57,8 @@ struct Step {
     int slot; // for Redraw: milliseconds
 };
 
-class ManyEditors : public testing::Test {
+class ManyEditors : public XServerTest {
 protected:
-    void SetUp() override
-    {
-        Xvfb& server = Xvfb::Instance();
-        if (!server.Running())
-            GTEST_SKIP() << "No X server for the window tests: " << server.Problem();
-        display = XOpenDisplay(server.DisplayName().c_str());
-        ASSERT_NE(display, nullptr);
-    }
-
     // Closes and destroys whatever is left; the fixture's server stays.
     void CloseAll()
     {
@@ -108,8 +74,7 @@ protected:
     void TearDown() override
     {
         CloseAll();
-        if (display != nullptr)
-            XCloseDisplay(display);
+        XServerTest::TearDown();
     }
 
     Slot& At(int i)
@@ -227,7 +192,6 @@ protected:
         }
     }
 
-    Display* display = nullptr;
     RunLoop runLoop;
     std::vector<std::unique_ptr<Slot>> slots;
 };

@@ -126,19 +126,7 @@ tresult PLUGIN_API Frame::queryInterface(const TUID iid, void** obj)
         mRunLoop->addRef();
         return kResultOk;
     }
-    return Answer<Frame, IPlugFrame>(this, iid, obj);
-}
-
-tresult PLUGIN_API Frame::resizeView(IPlugView* view, ViewRect* newSize)
-{
-    if (view == nullptr || newSize == nullptr)
-        return kInvalidArgument;
-    requests.push_back(*newSize);
-    if (onResize)
-        onResize(newSize->getWidth(), newSize->getHeight());
-    // As hosts do: the window first, then the view hears of its size.
-    ViewRect rect = *newSize;
-    return view->onSize(&rect);
+    return HostFrame::queryInterface(iid, obj);
 }
 
 } // namespace viewtest

@@ -71,24 +71,16 @@ private:
 
 // ---------------------------------------------------------------------------
 
-class Frame final : public IPlugFrame {
+// The host's frame, which also offers the host's run loop.
+class Frame final : public HostFrame {
 public:
     // runLoop null: a host that offers none.
     explicit Frame(RunLoop* runLoop) : mRunLoop(runLoop) {}
 
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
-    uint32 PLUGIN_API addRef() override { return ++mRefs; }
-    uint32 PLUGIN_API release() override { return --mRefs; }
-    tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override;
-
-    // What the frame does on resizeView (the test resizes its parent).
-    std::function<void(int width, int height)> onResize;
-    std::vector<ViewRect> requests;
-    int Refs() const { return mRefs; }
 
 private:
     RunLoop* mRunLoop;
-    int mRefs = 1;
 };
 
 } // namespace viewtest

@@ -11,12 +11,11 @@
 // spread of levels over all 108 bars, with the captions at their defaults.
 // File: "SPXR", then per picture width, height (32-bit little endian) and
 // the pixels row by row as A, R, G, B bytes (not premultiplied).
-#include "editor/EditorLayout.h"
-
-#include "platform/graphics/IGraphicsDelegate.h"
+#include "platform/graphics/IGraphics.h"
 #include "platform/graphics/RasterBackend.h"
 #include "protocol/MeterPacket.h"
-#include "resources/fonts/EmbeddedResources.h"
+#include "tests/support/EditorUnderTest.h"
+#include "tests/support/ScaledFrame.h"
 
 #include <algorithm>
 #include <array>
@@ -31,28 +30,7 @@
 namespace {
 
 using namespace iplug::igraphics;
-
-struct DefaultParameters : IGraphicsDelegate {
-    int NParams() const override { return 4; }
-    std::string GetParamDisplayText(int i) const override
-    {
-        const char* texts[] = {"440.00", "0", "-50", "10"};
-        return texts[i];
-    }
-    std::string GetParamLabel(int i) const override
-    {
-        const char* units[] = {"Hz", "", "dB", "dB"};
-        return units[i];
-    }
-    bool IsParamList(int i) const override { return i == 1; }
-    std::vector<std::string> GetParamListTexts(int i) const override
-    {
-        return i == 1 ? std::vector<std::string>{"0", "1"} : std::vector<std::string>{};
-    }
-    void BeginInformHostOfParamChangeFromUI(int) override {}
-    bool SetParamFromText(int, std::string_view) override { return false; }
-    void EndInformHostOfParamChangeFromUI(int) override {}
-};
+using namespace testsupport;
 
 // Rounds of packets: octave rows whose twelve magnitudes climb through the
 // display's range (exact quotients, so both platforms start from the same
@@ -98,16 +76,12 @@ void PutWord(std::vector<unsigned char>& out, std::uint32_t v)
 
 std::vector<unsigned char> Render()
 {
-    DefaultParameters parameters;
-    auto g = MakeSpectrineGraphics(&Resources::ModuleResources(), &parameters);
-    LayoutSpectrineEditor(*g);
-    Feed(*g);
+    EditorUnderTest editor;
+    Feed(*editor.g);
     std::vector<unsigned char> out = {'S', 'P', 'X', 'R'};
     for (const float scale : {1.0f, 1.5f, 2.0f}) {
-        RasterBackend raster;
-        g->SetBackend(&raster);
-        g->SetScale(scale);
-        g->Draw();
+        const ScaledFrame frame(*editor.g, scale);
+        const RasterBackend& raster = frame.raster;
         PutWord(out, std::uint32_t(raster.Width()));
         PutWord(out, std::uint32_t(raster.Height()));
         for (int y = 0; y < raster.Height(); ++y)
@@ -116,7 +90,6 @@ std::vector<unsigned char> Render()
                 out.insert(out.end(), {static_cast<unsigned char>(c.A), static_cast<unsigned char>(c.R),
                                        static_cast<unsigned char>(c.G), static_cast<unsigned char>(c.B)});
             }
-        g->SetBackend(nullptr);
     }
     return out;
 }

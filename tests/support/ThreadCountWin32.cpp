@@ -1,11 +1,11 @@
 // ThreadCount on Windows: the threads a Toolhelp snapshot lists for this
 // process.
-#include "tests/processor/SpectrineTestSupport.h"
+#include "tests/support/ThreadCount.h"
 #include "platform/win32/Win32.h"
 
 #include <tlhelp32.h>
 
-int spectrine_test::ThreadCount()
+int testsupport::ThreadCount()
 {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
     if (snapshot == INVALID_HANDLE_VALUE)
