@@ -5,6 +5,7 @@
 #include "analysis/MusicalNames.h"
 #include "plugin/Spectrine.h"
 #include "protocol/MeterPacket.h"
+#include "tests/support/SpectrineTestAccess.h"
 
 #include <cmath>
 #include <functional>
@@ -83,7 +84,7 @@ public:
                     mDue[static_cast<size_t>(j)] += mPlugin->WorkerInterval(j);
                     if (j == Spectrine::kOctaves) {
                         EstimateFrame f{};
-                        while (mPlugin->estimateQueue.pop(f.packet)) {
+                        while (SpectrineTestAccess::EstimateQueue(*mPlugin).pop(f.packet)) {
                         }
                         f.seconds = static_cast<double>(mSamples) / mRate;
                         frames.push_back(f);
@@ -111,14 +112,14 @@ public:
 private:
     void drainOthers() {
         OctavePacket o;
-        for (auto& q : mPlugin->octaveQueues)
-            while (q.pop(o)) {
+        for (int octave = 0; octave < Spectrine::kOctaves; ++octave)
+            while (SpectrineTestAccess::OctaveQueue(*mPlugin, octave).pop(o)) {
             }
         PitchClassPacket p;
-        while (mPlugin->pitchClassQueue.pop(p)) {
+        while (SpectrineTestAccess::PitchClassQueue(*mPlugin).pop(p)) {
         }
         OctaveMeanPacket m;
-        while (mPlugin->octaveMeanQueue.pop(m)) {
+        while (SpectrineTestAccess::OctaveMeanQueue(*mPlugin).pop(m)) {
         }
     }
 
