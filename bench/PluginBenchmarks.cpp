@@ -36,6 +36,7 @@
 #include "engine/DenormalFlush.h"
 #include "platform/vst3/PluginInstance.h"
 #include "plugin/Spectrine.h"
+#include "tests/support/SpectrineTestAccess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -62,9 +63,7 @@ namespace {
 double instanceSeconds = 10.0;
 
 void stopWorkers(Spectrine& s) {
-    for (auto& w : s.octaveWorkers) w->stop();
-    s.pitchClassWorker->stop();
-    s.octaveMeanWorker->stop();
+    for (PeriodicWorker* w : SpectrineTestAccess::Workers(s)) w->stop();
 }
 
 std::unique_ptr<Spectrine> preparedInstance(double rate, int blockLength) {
@@ -141,7 +140,7 @@ void audioSilenceAfterTone(benchmark::State& state, bool flushed) {
     stopWorkers(*s);
     StereoSource source(rate, blockLength);
     for (int i = 0; i < static_cast<int>(3 * rate / blockLength); ++i) source.process(*s);
-    Cqt::InputStage& stage = s->engine.inputStage();
+    Cqt::InputStage& stage = SpectrineTestAccess::Engine(*s).inputStage();
     Cqt::AllpassSection decayed[Cqt::cascadeLength][6];
     for (int32_t c = 0; c < Cqt::cascadeLength; ++c) {
         for (int k = 0; k < 3; ++k) {
@@ -186,7 +185,7 @@ void octaveJob(benchmark::State& state, bool estimates) {
     for (auto _ : state) {
         s->ProcessOctave(Cqt::ScheduleElement{0, 0, 0});
         // Keep the queue from filling, as the idle thread would.
-        while (s->octaveQueues[0].pop(drained)) {
+        while (SpectrineTestAccess::OctaveQueue(*s, 0).pop(drained)) {
         }
         benchmark::ClobberMemory();
     }
@@ -213,7 +212,7 @@ void octaveJobCold(benchmark::State& state) {
         benchmark::ClobberMemory();
         state.ResumeTiming();
         s->ProcessOctave(Cqt::ScheduleElement{0, 0, 0});
-        while (s->octaveQueues[0].pop(drained)) {
+        while (SpectrineTestAccess::OctaveQueue(*s, 0).pop(drained)) {
         }
         benchmark::ClobberMemory();
     }
@@ -285,7 +284,7 @@ public:
         if (editorOpen) glue->RunIdleFromEditor();
     }
     void deactivate() { glue->setActive(0); }
-    void setEstimates(bool on) { spectrine->estimatesEnabled.store(on); }
+    void setEstimates(bool on) { SpectrineTestAccess::SetEstimatesEnabled(*spectrine, on); }
 
     void process(const float* left, const float* right) noexcept {
         std::copy(left, left + 512, in[0].begin());
@@ -381,7 +380,7 @@ void estimatesJob(benchmark::State& state) {
     EstimatePacket drained;
     for (auto _ : state) {
         s->ComputeEstimates();
-        while (s->estimateQueue.pop(drained)) {
+        while (SpectrineTestAccess::EstimateQueue(*s).pop(drained)) {
         }
         benchmark::ClobberMemory();
     }
@@ -539,11 +538,11 @@ void instanceFloor(benchmark::State& state) {
         std::vector<std::unique_ptr<PeriodicWorker>> workers;
         for (int o = 0; o < Spectrine::kOctaves; ++o) {
             workers.push_back(std::make_unique<PeriodicWorker>([] {}));
-            workers.back()->interval = Spectrine::IntervalFor(512.0 / 48000.0 * 1000.0);
+            workers.back()->setInterval(Spectrine::IntervalFor(512.0 / 48000.0 * 1000.0));
         }
         for (int f = 0; f < 2; ++f) {
             workers.push_back(std::make_unique<PeriodicWorker>([] {}));
-            workers.back()->interval = Spectrine::kFeatureIntervalMs;
+            workers.back()->setInterval(Spectrine::kFeatureIntervalMs);
         }
         for (auto& w : workers) w->start();
         const double before = processSeconds();

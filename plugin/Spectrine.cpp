@@ -544,9 +544,9 @@ void Spectrine::OnReset()
 
     // Thread creation publishes the intervals to the new threads.
     for (int o = 0; o < kOctaves; ++o)
-        octaveWorkers[static_cast<size_t>(o)]->interval = IntervalFor(engine.hopPeriodsMs()[o]);
-    pitchClassWorker->interval = kFeatureIntervalMs;
-    octaveMeanWorker->interval = kFeatureIntervalMs;
+        octaveWorkers[static_cast<size_t>(o)]->setInterval(IntervalFor(engine.hopPeriodsMs()[o]));
+    pitchClassWorker->setInterval(kFeatureIntervalMs);
+    octaveMeanWorker->setInterval(kFeatureIntervalMs);
 
     workersPrepared = true;
     // Processing stops at a deactivation: its workers stay stopped until the
@@ -626,15 +626,21 @@ void Spectrine::SetWorkersEnabled(bool enabled)
         StopWorkers();
 }
 
-int64_t Spectrine::WorkerInterval(int index) const noexcept
+PeriodicWorker* Spectrine::Worker(int index) const noexcept
 {
     if (index >= 0 && index < kOctaves)
-        return octaveWorkers[static_cast<size_t>(index)]->interval;
+        return octaveWorkers[static_cast<size_t>(index)].get();
     if (index == kOctaves)
-        return pitchClassWorker->interval;
+        return pitchClassWorker.get();
     if (index == kOctaves + 1)
-        return octaveMeanWorker->interval;
-    return 0;
+        return octaveMeanWorker.get();
+    return nullptr;
+}
+
+int64_t Spectrine::WorkerInterval(int index) const noexcept
+{
+    const PeriodicWorker* w = Worker(index);
+    return w != nullptr ? w->interval() : 0;
 }
 
 void Spectrine::RunWorkerJob(int index) noexcept

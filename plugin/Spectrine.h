@@ -154,6 +154,16 @@ public:
     // from one thread at a time.
     void RunWorkerJob(int index) noexcept;
 
+    // Audio thread, or any thread while no block runs: whether bin `bin` of
+    // octave `octave` is analysed with the kernels built last (false for
+    // notes the rate cannot carry: their magnitude stays 0).
+    bool AnalysesNote(int octave, int bin) const noexcept { return engine.analyses(octave, bin); }
+
+private:
+    // Tests and benchmarks reach the members through this type
+    // (tests/support/SpectrineTestAccess.h); nothing that ships uses it.
+    friend struct SpectrineTestAccess;
+
     // ---------------------------------------------------------------------
     // Members, in construction order.
 
@@ -248,7 +258,6 @@ public:
     std::atomic<double> magnitudeCeiling{0.0};
     std::atomic<double> tuning{440.0};
 
-private:
     // Set-up thread, under resetLock.
     bool workersEnabled = true;
     // The last reset laid out the engine and the arrays: workers may start.
@@ -257,6 +266,9 @@ private:
     // UI thread); never held while the host is told.
     std::mutex channelListLock;
 
+    // The worker of an index as WorkerInterval counts them; nullptr out of
+    // range.
+    PeriodicWorker* Worker(int index) const noexcept;
     void DefineParameters();
     void BuildWorkers();
     // Rebuilds under channelListLock (with the count given, or else the
