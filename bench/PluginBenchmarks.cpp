@@ -178,7 +178,7 @@ void octaveJob(benchmark::State& state, bool estimates) {
         return;
     }
     stopWorkers(*s);
-    s->estimatesEnabled.store(estimates);
+    SpectrineTestAccess::SetEstimatesEnabled(*s, estimates);
     StereoSource source(48000.0, 512);
     for (int i = 0; i < 300; ++i) source.process(*s);
     OctavePacket drained;
