@@ -5,7 +5,9 @@
 namespace Analysis {
 
 MusicalEstimator::MusicalEstimator(const Settings& settings) noexcept
-    : mTuning(settings.tuningSeconds, settings.jobSeconds), mKey(settings.keySeconds, settings.jobSeconds) {}
+    : mTuning(settings.tuningSeconds, settings.jobSeconds)
+    , mChord(settings.jobSeconds)
+    , mKey(settings.keySeconds, settings.jobSeconds) {}
 
 void MusicalEstimator::reset() noexcept {
     mTuning.reset();

@@ -154,6 +154,16 @@ public:
     // from one thread at a time.
     void RunWorkerJob(int index) noexcept;
 
+    // Audio thread, or any thread while no block runs: whether bin `bin` of
+    // octave `octave` is analysed with the kernels built last (false for
+    // notes the rate cannot carry: their magnitude stays 0).
+    bool AnalysesNote(int octave, int bin) const noexcept { return engine.analyses(octave, bin); }
+
+private:
+    // Tests and benchmarks reach the members through this type
+    // (tests/support/SpectrineTestAccess.h); nothing that ships uses it.
+    friend struct SpectrineTestAccess;
+
     // ---------------------------------------------------------------------
     // Members, in construction order.
 
@@ -218,8 +228,10 @@ public:
     std::atomic<double> inputOffsetCents{0.0};
     // One octave job in this many also analyses the frame phaseLag samples
     // back, for the cents; the estimates need them far less often than the
-    // bars need magnitudes.
-    static constexpr int kPhasePairRuns = 4;
+    // bars need magnitudes: every 80 ms or so gives the tuning estimate
+    // (5 s time constant) a dozen measurements a second, and a pair costs
+    // a second transform and three sets of the input's bins.
+    static constexpr int kPhasePairRuns = 8;
     // Whether the octave jobs measure cents and the pitch-class job makes
     // estimates; any thread may switch it, the jobs read it at their start
     // (relaxed: a job or two on either side of a switch is no harm). On from
@@ -246,7 +258,6 @@ public:
     std::atomic<double> magnitudeCeiling{0.0};
     std::atomic<double> tuning{440.0};
 
-private:
     // Set-up thread, under resetLock.
     bool workersEnabled = true;
     // The last reset laid out the engine and the arrays: workers may start.
@@ -255,6 +266,9 @@ private:
     // UI thread); never held while the host is told.
     std::mutex channelListLock;
 
+    // The worker of an index as WorkerInterval counts them; nullptr out of
+    // range.
+    PeriodicWorker* Worker(int index) const noexcept;
     void DefineParameters();
     void BuildWorkers();
     // Rebuilds under channelListLock (with the count given, or else the
