@@ -9,11 +9,4 @@ jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSPECTRINE_WERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs"
-bundle=$build/Spectrine.vst3/Contents
-for file in "$(uname -m)-linux/Spectrine.so" Resources/moduleinfo.json Resources/licences/LICENSE; do
-  if [ ! -f "$bundle/$file" ]; then
-    echo "release build: $bundle/$file missing" >&2
-    exit 1
-  fi
-done
-echo "release build: $bundle complete"
+bash "$root/scripts/check-bundle.sh" "$build"

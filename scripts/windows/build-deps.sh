@@ -52,45 +52,8 @@ mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/arch
 codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 [ -n "$codename" ] || die "no VERSION_CODENAME in /etc/os-release"
 
-# Prints "uri suite signed-by" for every binary entry of the machine's own
-# sources whose suite is this release or one of its update suites.
-machine_sources() {
-  local file
-  if [ -f /etc/apt/sources.list ]; then
-    sed -e 's/#.*//' /etc/apt/sources.list | awk '
-      $1 == "deb" {
-        i = 2; signed = ""
-        if ($2 ~ /^\[/) {
-          for (; i <= NF; i++) {
-            if ($i ~ /^\[?signed-by=/) { s = $i; sub(/^\[?signed-by=/, "", s); sub(/\]$/, "", s); signed = s }
-            if ($i ~ /\]$/) { i++; break }
-          }
-        }
-        print $i, $(i + 1), signed
-      }'
-  fi
-  for file in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$file" ] || continue
-    # deb822 stanzas: blank lines separate them, "#" starts a comment line.
-    awk '
-      function flush() {
-        if (types ~ /(^| )deb( |$)/ && enabled != "no")
-          for (u = 1; u <= nu; u++) for (s = 1; s <= ns; s++) print uris[u], suites[s], signed
-        types = ""; enabled = ""; signed = ""; nu = 0; ns = 0
-      }
-      /^#/ { next }
-      /^[ \t]*$/ { flush(); next }
-      {
-        key = tolower($1); sub(/:$/, "", key)
-        if (key == "types") { types = ""; for (f = 2; f <= NF; f++) types = types " " $f; sub(/^ /, "", types) }
-        else if (key == "uris") { nu = 0; for (f = 2; f <= NF; f++) uris[++nu] = $f }
-        else if (key == "suites") { ns = 0; for (f = 2; f <= NF; f++) suites[++ns] = $f }
-        else if (key == "signed-by") signed = $2
-        else if (key == "enabled") enabled = tolower($2)
-      }
-      END { flush() }' "$file"
-  done
-}
+# machine_sources: the machine's own apt entries, "uri suite signed-by".
+source "$root/scripts/lib/machine-sources.sh"
 
 list=$apt_dir/sources.list.d/spectrine-src.list
 entries=$(machine_sources | awk -v c="$codename" '$2 == c || index($2, c "-") == 1' | sort -u)
