@@ -4,12 +4,14 @@
 # folder (debootstrap --variant=minbase, from the machine's own Debian archive
 # as its apt sources name it), installs into it only the packages of
 # scripts/apt/plugin.txt (the list the README gives packagers), and there, on a
-# clean `git archive` of HEAD (uncommitted changes are not in it), runs
+# clean `git archive` of HEAD, runs
 #
 #   cmake -S . -B b -DCMAKE_BUILD_TYPE=Release && cmake --build b -j<n>
 #
 # then checks the bundle (scripts/check-bundle.sh) and that neither the system
 # nor the configure saw a test or benchmark package. Prints each step's time.
+# The list, the README and the source are all taken as HEAD has them:
+# uncommitted changes are not checked.
 # As root; not part of CI (it downloads a Debian base system).
 #
 #   bash scripts/check-plain-build.sh [--keep] [--jobs N]
@@ -35,11 +37,11 @@ while [ $# -gt 0 ]; do
 done
 [ "$(id -u)" -eq 0 ] || die "run as root: debootstrap and chroot need it"
 
-# ---- the package list, and the README's copy of it -----------------------
-list_file=$root/scripts/apt/plugin.txt
-mapfile -t packages < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' "$list_file" | grep -v '^$' | sort -u)
-[ ${#packages[@]} -gt 0 ] || die "$list_file lists no package"
-readme_list=$(awk '/^### Building the plug-in alone/ { f = 1; next } /^#/ { f = 0 } f' "$root/README.md" |
+# ---- the package list, and the README's copy of it, both as in HEAD ------
+mapfile -t packages < <(git -C "$root" show HEAD:scripts/apt/plugin.txt |
+  sed -e 's/#.*//' -e 's/[[:space:]]//g' | grep -v '^$' | sort -u)
+[ ${#packages[@]} -gt 0 ] || die "scripts/apt/plugin.txt lists no package"
+readme_list=$(git -C "$root" show HEAD:README.md | awk '/^### Building the plug-in alone/ { f = 1; next } /^#/ { f = 0 } f' |
   tr '\n' ' ' | sed -n 's/[^(]*(`\([^`]*\)`).*/\1/p')
 [ -n "$readme_list" ] || die "README.md: no package list (in parentheses and backticks) under \"### Building the plug-in alone\""
 if [ "$(tr ' ' '\n' <<<"$readme_list" | grep -v '^$' | sort -u)" != "$(printf '%s\n' "${packages[@]}")" ]; then
@@ -57,7 +59,6 @@ keyring=$(awk -v c="$suite" '$2 == c { print $3; exit }' <<<"$entries")
 work=$(mktemp -d "${TMPDIR:-/tmp}/spectrine-plain-build.XXXXXX")
 rootfs=$work/rootfs
 times=()
-proc_mounted=0
 
 step() {
   local name=$1 start
@@ -71,9 +72,7 @@ step() {
 cleanup() {
   local rc=$?
   set +e
-  if [ "$proc_mounted" -eq 1 ]; then
-    umount "$rootfs/proc" || umount -l "$rootfs/proc"
-  fi
+  # debootstrap unmounts what it mounted; never delete through a mount.
   if grep -q " $rootfs[/ ]" /proc/mounts; then
     say "something is still mounted under $rootfs: left in place"
   elif [ "$keep" -eq 1 ]; then
@@ -125,16 +124,12 @@ make_root() {
     echo "deb ${options}$uri $entry_suite main" >>"$rootfs/etc/apt/sources.list"
   done <<<"$entries"
   cp -L /etc/resolv.conf "$rootfs/etc/resolv.conf"
-  # dpkg's maintainer scripts and apt look at /proc; the build does not.
-  mount -t proc proc "$rootfs/proc"
-  proc_mounted=1
 }
 
+# Neither apt and dpkg here nor the build need /proc, so none is mounted.
 install_packages() {
-  logged "$work/apt.log" in_root apt-get update -q
-  logged "$work/apt.log" in_root apt-get install -y -q --no-install-recommends "${packages[@]}"
-  umount "$rootfs/proc"
-  proc_mounted=0
+  logged "$work/apt-update.log" in_root apt-get update -q
+  logged "$work/apt-install.log" in_root apt-get install -y -q --no-install-recommends "${packages[@]}"
 }
 
 copy_source() {
@@ -179,7 +174,7 @@ check() {
 }
 
 say "archive $mirror ($suite), $jobs jobs, in $work"
-step debootstrap-install install_debootstrap
+step prepare install_debootstrap
 step debootstrap make_root
 step packages install_packages
 step source copy_source
