@@ -27,6 +27,9 @@ constexpr double freshShare = 0.9;
 // each octave down doubles it.
 constexpr double frameSeconds = 512.0 / 44100.0;
 constexpr double longAgo = 1e9;
+// Time constant of the smoothed profile (0.8 of it kept from one 20 ms job
+// to the next).
+constexpr double profileSeconds = 0.09;
 
 } // namespace
 
@@ -78,6 +81,7 @@ void ChordEstimator::reset() noexcept {
     mCurrent = Chord{};
     mCandidate = Chord{};
     for (double& x : mPrevious) x = 0.0;
+    for (double& x : mProfile) x = 0.0;
     mSinceOnset = longAgo;
 }
 
@@ -134,6 +138,18 @@ void ChordEstimator::update(const NoteSpectrum& spectrum) noexcept {
             if (!(a[n] >= noteShare * mNotes.largest)) continue;
             if (bass < 0 && a[n] >= bassShare * mNotes.largest) bass = n;
             chroma[n % pitchClassCount] += std::sqrt(a[n]);
+        }
+        // Outside an onset the profile, scaled to its largest value, is
+        // smoothed over about 0.1 s: a held chord's frames differ in their
+        // weakest notes, and a seventh or a partial that comes and goes
+        // would make the label flicker between a triad and its seventh.
+        double largest = 0.0;
+        for (double c : chroma)
+            if (c > largest) largest = c;
+        const double keep = onset ? 0.0 : std::exp(-mJobSeconds / profileSeconds);
+        for (int k = 0; k < pitchClassCount; ++k) {
+            mProfile[k] = keep * mProfile[k] + (1.0 - keep) * (largest > 0.0 ? chroma[k] / largest : 0.0);
+            chroma[k] = mProfile[k];
         }
         // A bass in an octave whose frame holds mostly what sounded before
         // waits for it: until then the chord is named in root position.

@@ -59,6 +59,7 @@ private:
     double mJobSeconds;
     double mPrevious[noteCount] = {};  // square roots of the last frame
     double mSinceOnset = 1e9;
+    double mProfile[pitchClassCount] = {};  // smoothed, largest value 1
     NoteDecomposition mNotes;
     Chord mCurrent;
     Chord mCandidate;
