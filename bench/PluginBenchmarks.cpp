@@ -6,7 +6,8 @@
 //    cascade's state decays through the subnormal range (and _flushed: the
 //    same with the calling thread flushing denormals);
 //  - octave_job: one ProcessOctave run (transform, magnitudes, packet, and
-//    in one run of four the frame pair for the cents);
+//    in one run of eight the frame pair for the cents); _no_estimates: the
+//    same with the musical estimates switched off;
 //    octave_job/cold: the same with the core's caches swept before each run;
 //  - estimates_job: the musical estimates of one 20 ms pitch-class job on a
 //    chord (note spectrum, tuning, chord, key, packet);
@@ -170,13 +171,14 @@ void audioSilenceAfterTone(benchmark::State& state, bool flushed) {
     perSample(state, blockLength);
 }
 
-void octaveJob(benchmark::State& state) {
+void octaveJob(benchmark::State& state, bool estimates) {
     auto s = preparedInstance(48000.0, 512);
     if (!s) {
         state.SkipWithError("set-up failed");
         return;
     }
     stopWorkers(*s);
+    SpectrineTestAccess::SetEstimatesEnabled(*s, estimates);
     StereoSource source(48000.0, 512);
     for (int i = 0; i < 300; ++i) source.process(*s);
     OctavePacket drained;
@@ -571,7 +573,9 @@ void registerPluginBenchmarks() {
     // denormals, as the processor's threads can with ScopedDenormalFlush.
     benchmark::RegisterBenchmark("audio_block/silence_after_tone_flushed", audioSilenceAfterTone, true)
         ->Unit(benchmark::kNanosecond);
-    benchmark::RegisterBenchmark("octave_job", octaveJob)->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark("octave_job", octaveJob, true)->Unit(benchmark::kNanosecond);
+    // The same without the estimates' part (the input's bins and the pairs).
+    benchmark::RegisterBenchmark("octave_job/no_estimates", octaveJob, false)->Unit(benchmark::kNanosecond);
     // A fixed count: each run sweeps 2 MB outside the timing.
     benchmark::RegisterBenchmark("octave_job/cold", octaveJobCold)->Iterations(3000)->Unit(benchmark::kNanosecond);
     benchmark::RegisterBenchmark("estimates_job", estimatesJob)->Unit(benchmark::kNanosecond);

@@ -354,7 +354,9 @@ void Spectrine::ProcessOctave(Cqt::ScheduleElement element) noexcept
         return;
     inputBins[o].apply(spectrum, measured.newer);
     for (int k = 0; k < kBins; ++k)
-        noteLevels[o][k].store(std::hypot(measured.newer[k][0], measured.newer[k][1]), std::memory_order_relaxed);
+        noteLevels[o][k].store(std::sqrt(measured.newer[k][0] * measured.newer[k][0] +
+                                         measured.newer[k][1] * measured.newer[k][1]),
+                               std::memory_order_relaxed);
     // A block written between the two frames would make their distance
     // unknown: then the cents of the last pair stay.
     if (pair && unit.sourcePosition() == position)
@@ -367,8 +369,12 @@ void Spectrine::DesignInputBins(int o) noexcept
     const double tuningHz = Tuning();
     const double offset = inputOffsetCents.load(std::memory_order_relaxed);
     double (&design)[3] = inputBinsDesign[o];
-    // A tenth of a cent moves no measurement noticeably; redesigns stay rare.
-    if (rate == design[0] && tuningHz == design[1] && std::fabs(offset - design[2]) < 0.1)
+    // A redesign costs 1,800 complex exponentials, and the estimate moves by
+    // tenths of a cent from job to job: a cent's move is what makes one.
+    // Bins a cent off the estimate see its partials as well (their main
+    // lobes reach 26 cents or more either way), and the cents are measured
+    // against the centres the bins have.
+    if (rate == design[0] && tuningHz == design[1] && std::fabs(offset - design[2]) < 1.0)
         return;
     design[0] = rate;
     design[1] = tuningHz;

@@ -203,9 +203,9 @@ private:
     // The deviation in cents of each note of noteLevels from the
     // equal-tempered note of the same number at the tuning in force,
     // measured from the phase advance between two frames (NaN where not
-    // trusted; beyond +-50 where the input lies a quarter tone off); row o written by octave worker o every
-    // kPhasePairRuns-th run, read by the pitch-class worker; relaxed, as
-    // binMagnitudes.
+    // trusted; beyond +-50 where the input lies a quarter tone off); row o
+    // written by octave worker o every kPhasePairRuns-th run, read by the
+    // pitch-class worker; relaxed, as binMagnitudes.
     std::atomic<double> binCents[kOctaves][kBins];
     // Octave worker o's own count of runs towards the next phase pair.
     int phasePairCountdown[kOctaves] = {};
@@ -228,8 +228,10 @@ private:
     std::atomic<double> inputOffsetCents{0.0};
     // One octave job in this many also analyses the frame phaseLag samples
     // back, for the cents; the estimates need them far less often than the
-    // bars need magnitudes.
-    static constexpr int kPhasePairRuns = 4;
+    // bars need magnitudes: every 80 ms or so gives the tuning estimate
+    // (5 s time constant) a dozen measurements a second, and a pair costs
+    // a second transform and three sets of the input's bins.
+    static constexpr int kPhasePairRuns = 8;
     // Whether the octave jobs measure cents and the pitch-class job makes
     // estimates; any thread may switch it, the jobs read it at their start
     // (relaxed: a job or two on either side of a switch is no harm). On from
