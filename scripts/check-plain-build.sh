@@ -161,14 +161,14 @@ check() {
   for header in gtest/gtest.h gmock/gmock.h benchmark/benchmark.h fftw3.h sndfile.h nlohmann/json.hpp; do
     [ -e "$rootfs/usr/include/$header" ] && found+=" /usr/include/$header"
   done
-  found+=$(find "$rootfs/usr/include" -name 'kiss_fft*.h*' -printf ' /usr/include/%P' -quit)
+  found+=$(find "$rootfs/usr/include" -iname 'kiss*fft*.h*' -printf ' /usr/include/%P' -quit)
   [ -z "$found" ] || die "test-only headers in the root file system:$found"
   local seen
   seen=$(grep -i -E 'gtest|gmock|benchmark|fftw|kiss|sndfile|nlohmann' "$rootfs/src/b/CMakeCache.txt" |
     grep -v -E '^SPECTRINE_BUILD_(TESTS|TOOLS|BENCHMARKS):BOOL=OFF$' | grep -v '^//' || true)
   [ -z "$seen" ] || die "the configure looked at test-only dependencies:"$'\n'"$seen"
   echo "options: $(grep -E '^SPECTRINE_[A-Z_]+:BOOL=' "$rootfs/src/b/CMakeCache.txt" | tr '\n' ' ')"
-  echo "no test-only package in the root file system; the configure found none"
+  echo "none of GoogleTest, Google Benchmark, FFTW, KissFFT, libsndfile, nlohmann-json in the root file system or the configure"
   echo "packages installed (${#packages[@]}, from scripts/apt/plugin.txt): ${packages[*]}"
   echo "root file system: $(in_root dpkg-query -W -f='.\n' | wc -l) packages, $(du -sh --exclude=src "$rootfs" | cut -f1)"
 }
