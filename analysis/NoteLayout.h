@@ -23,8 +23,8 @@ constexpr int binOf(int note) noexcept { return note % binsPerOctave; }
 // force (on the notes as the input is tuned, so that a detuned input's notes
 // do not fall between two bins), and its measured deviation in cents from
 // the equal-tempered note of the same number at the tuning in force (NaN
-// where it was not measured; up to about 85 cents either way when the input
-// lies a quarter tone off), both in note order. nominalCycles: each semitone's
+// where it was not measured; beyond a quarter tone either way when the
+// input lies about a quarter tone off), both in note order. nominalCycles: each semitone's
 // equal-tempered frequency at the tuning in force over its octave's rate
 // (the same in every octave), 0 when unknown.
 struct NoteFrame {

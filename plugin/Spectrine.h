@@ -203,9 +203,9 @@ private:
     // The deviation in cents of each note of noteLevels from the
     // equal-tempered note of the same number at the tuning in force,
     // measured from the phase advance between two frames (NaN where not
-    // trusted; beyond +-50 where the input lies a quarter tone off); row o written by octave worker o every
-    // kPhasePairRuns-th run, read by the pitch-class worker; relaxed, as
-    // binMagnitudes.
+    // trusted; beyond +-50 where the input lies a quarter tone off); row o
+    // written by octave worker o every kPhasePairRuns-th run, read by the
+    // pitch-class worker; relaxed, as binMagnitudes.
     std::atomic<double> binCents[kOctaves][kBins];
     // Octave worker o's own count of runs towards the next phase pair.
     int phasePairCountdown[kOctaves] = {};
