@@ -9,10 +9,29 @@ namespace {
 constexpr double profileFloor = 0.05;
 constexpr double rootOnBass = 0.02;
 constexpr double bassOutside = 0.03;
+// Notes below this share of the loudest are left out of the profile.
+constexpr double noteShare = 0.05;
+constexpr double bassShare = 0.2;
+
+// Onsets: the rise of the square-rooted magnitudes of C5..B9 (frames of
+// 0.19 s and shorter) between two jobs, as a share of their sum.
+constexpr int quickOctavesFrom = 48;
+constexpr double onsetNovelty = 0.2;
+constexpr double onsetSpacing = 0.1;  // s: a rise goes on for some jobs
+constexpr double onsetWindow = 0.2;   // s: the onset path's span
+constexpr double onsetLag = 0.01;     // s: the rise seen a job after it began
+constexpr double onsetMinimumScore = 0.75;
+// A bass counts once this share of its octave's frame holds the new sound.
+constexpr double freshShare = 0.9;
+// Octave 0's frame, 512 samples at 44.1 kHz (48 kHz makes it 8 % shorter);
+// each octave down doubles it.
+constexpr double frameSeconds = 512.0 / 44100.0;
+constexpr double longAgo = 1e9;
 
 } // namespace
 
-Chord ChordEstimator::classify(const double (&chroma)[pitchClassCount], int bassPitchClass, double* score) noexcept {
+Chord ChordEstimator::classify(const double (&chroma)[pitchClassCount], int bassPitchClass, double* score,
+                               double minimum) noexcept {
     double largest = 0.0;
     for (double c : chroma)
         if (c > largest) largest = c;
@@ -51,28 +70,82 @@ Chord ChordEstimator::classify(const double (&chroma)[pitchClassCount], int bass
         }
     }
     if (score) *score = bestScore;
-    if (bestScore < minimumScore) return Chord{};
+    if (bestScore < minimum) return Chord{};
     return best;
 }
 
 void ChordEstimator::reset() noexcept {
     mCurrent = Chord{};
     mCandidate = Chord{};
+    for (double& x : mPrevious) x = 0.0;
+    mSinceOnset = longAgo;
+}
+
+double ChordEstimator::novelty(const double (&m)[noteCount]) noexcept {
+    double rise = 0.0, total = 0.0;
+    for (int n = 0; n < noteCount; ++n) {
+        const double now = m[n] > 0.0 ? std::sqrt(m[n]) : 0.0;  // NaN counts as silent
+        if (n >= quickOctavesFrom) {
+            if (now > mPrevious[n]) rise += now - mPrevious[n];
+            total += now;
+        }
+        mPrevious[n] = now;
+    }
+    return total > 0.0 ? rise / total : 0.0;
+}
+
+void ChordEstimator::onsetWeights(double (&weights)[noteCount], bool (&fresh)[octaveCount]) const noexcept {
+    for (int o = 0; o < octaveCount; ++o) {
+        double w = 1.0;
+        if (mSinceOnset <= onsetWindow) {
+            // The share of octave o's Hann window that lies after the onset.
+            const double x = (mSinceOnset + onsetLag) / (frameSeconds * static_cast<double>(1 << o));
+            constexpr double twoPi = 6.283185307179586;
+            if (x < 1.0) w = x - std::sin(twoPi * x) / twoPi;
+        }
+        fresh[o] = w >= freshShare;
+        for (int b = 0; b < binsPerOctave; ++b) weights[noteOf(o, b)] = w;
+    }
 }
 
 void ChordEstimator::update(const NoteSpectrum& spectrum) noexcept {
     Chord found;
     double score = 0.0;
+    // A sudden rise in the octaves whose frames are short starts an onset:
+    // for a while the octaves whose frames still hold what sounded before
+    // count only as far as their frames hold the new sound, so the new
+    // chord's notes come from their upper partials at once, and a chord is
+    // named on its first clear frame.
+    if (novelty(spectrum.magnitudes) >= onsetNovelty && mSinceOnset >= onsetSpacing) mSinceOnset = 0.0;
+    else if (mSinceOnset < longAgo) mSinceOnset += mJobSeconds;
+    const bool onset = mSinceOnset <= onsetWindow;
+    double weights[noteCount];
+    bool fresh[octaveCount];
+    onsetWeights(weights, fresh);
     if (spectrum.peak >= silenceLevel) {
-        double chroma[pitchClassCount];
-        spectrum.chroma(chroma);
-        found = classify(chroma, spectrum.bassNote >= 0 ? spectrum.bassNote % pitchClassCount : -1, &score);
+        mNotes.analyse(spectrum.magnitudes, weights);
+        // The profile: each note's activation, compressed by a square root
+        // so that one loud note does not outweigh the others of a chord;
+        // the bass: the lowest note of a fifth of the loudest or more.
+        double chroma[pitchClassCount] = {};
+        int bass = -1;
+        const double* a = mNotes.activation;
+        for (int n = 0; n < NoteDecomposition::candidateCount; ++n) {
+            if (!(a[n] >= noteShare * mNotes.largest)) continue;
+            if (bass < 0 && a[n] >= bassShare * mNotes.largest) bass = n;
+            chroma[n % pitchClassCount] += std::sqrt(a[n]);
+        }
+        // A bass in an octave whose frame holds mostly what sounded before
+        // waits for it: until then the chord is named in root position.
+        if (bass >= 0 && !fresh[octaveOf(bass)]) bass = -1;
+        found = classify(chroma, bass >= 0 ? bass % pitchClassCount : -1, &score,
+                         onset ? onsetMinimumScore : minimumScore);
     }
     if (found == mCurrent) {
         mCandidate = found;
         return;
     }
-    if (found == mCandidate || (!found.none() && score >= clearScore)) mCurrent = found;
+    if (found == mCandidate || (!found.none() && (onset || score >= clearScore))) mCurrent = found;
     mCandidate = found;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The sounding chord, from the residual pitch-class profile of a frame
-// (NoteSpectrum::chroma) and its lowest strong note.
+// The sounding chord, from the notes that a harmonic decomposition of the
+// frame finds (NoteDecomposition): their pitch-class profile and the lowest
+// strong one.
 //
 // classify() scores the 132 chords (12 roots x 11 qualities) by the cosine
 // between the profile and the chord's pitch-class set, so that a triad beats
@@ -16,9 +17,15 @@
 // must come twice in a row (two jobs, 40 ms) before it replaces the shown
 // chord, so a frame in the middle of a change does not flash a third chord,
 // unless it scores clearScore or more (nothing in between sounds so clean).
+// An onset (a sudden rise in the octaves whose frames are short) opens a
+// short onset path instead: for 0.2 s the octaves whose long frames still
+// hold the previous sound count only as far as they hold the new one, a
+// chord scoring 0.75 is named at once, and the bass waits for its octave's
+// frame (the chord shows in root position until then).
 // Allocation-free; one thread.
 
 #include "analysis/MusicalNames.h"
+#include "analysis/NoteDecomposition.h"
 #include "analysis/NoteSpectrum.h"
 
 namespace Analysis {
@@ -34,13 +41,25 @@ public:
     // The best chord for one profile and bass pitch class (-1: none);
     // score, when given, receives its score.
     static Chord classify(const double (&chroma)[pitchClassCount], int bassPitchClass,
-                          double* score = nullptr) noexcept;
+                          double* score = nullptr, double minimum = minimumScore) noexcept;
 
+    // jobSeconds: the time between two updates.
+    explicit ChordEstimator(double jobSeconds = 0.02) noexcept : mJobSeconds(jobSeconds) {}
     void reset() noexcept;
     void update(const NoteSpectrum& spectrum) noexcept;
     const Chord& current() const noexcept { return mCurrent; }
 
 private:
+    // How much the quick octaves rose since the last frame; keeps this one.
+    double novelty(const double (&magnitudes)[noteCount]) noexcept;
+    // How much each bin counts during an onset, and which octaves' frames
+    // hold mostly the new sound.
+    void onsetWeights(double (&weights)[noteCount], bool (&fresh)[octaveCount]) const noexcept;
+
+    double mJobSeconds;
+    double mPrevious[noteCount] = {};  // square roots of the last frame
+    double mSinceOnset = 1e9;
+    NoteDecomposition mNotes;
     Chord mCurrent;
     Chord mCandidate;
 };

@@ -5,8 +5,9 @@
 // a running profile that forgets exponentially with the time constant
 // (4 s in the plug-in: after a modulation the old key's share falls below
 // the new one's within about 3 s and to 8 % after 10 s); a time constant of
-// 0 keeps everything, for a whole file. The key is the one whose
-// Krumhansl-Kessler profile correlates best with the running profile; the
+// 0 keeps everything, for a whole file. The key is the one whose major or
+// minor profile (how often each pitch class sounds in a large corpus of
+// pieces in that mode) correlates best with the running profile; the
 // strength is that correlation (0 when negative) times how full the window
 // is, so silence, noise and the first moments give a low strength.
 // Allocation-free; one thread.
@@ -28,6 +29,7 @@ public:
     double strength() const noexcept { return mStrength; }
 
 private:
+    double mCentred[2][pitchClassCount] = {};  // the major and minor profiles, centred, unit length
     double mProfile[pitchClassCount] = {};
     double mWeight = 0.0;
     double mDecay;

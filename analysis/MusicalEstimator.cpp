@@ -1,15 +1,20 @@
 #include "analysis/MusicalEstimator.h"
 
+#include <cmath>
+
 namespace Analysis {
 
 MusicalEstimator::MusicalEstimator(const Settings& settings) noexcept
-    : mTuning(settings.tuningSeconds, settings.jobSeconds), mKey(settings.keySeconds, settings.jobSeconds) {}
+    : mTuning(settings.tuningSeconds, settings.jobSeconds)
+    , mChord(settings.jobSeconds)
+    , mKey(settings.keySeconds, settings.jobSeconds) {}
 
 void MusicalEstimator::reset() noexcept {
     mTuning.reset();
     mChord.reset();
     mKey.reset();
     mEstimates = Estimates{};
+    mInputOffset = 0.0;
 }
 
 const Estimates& MusicalEstimator::update(const NoteFrame& frame, double tuningHz) noexcept {
@@ -28,6 +33,12 @@ const Estimates& MusicalEstimator::update(const NoteFrame& frame, double tuningH
     mEstimates.keyTonic = mKey.tonic();
     mEstimates.keyMode = mKey.mode();
     mEstimates.keyStrength = mKey.strength();
+    // Silence and noise leave the last confident offset in place.
+    constexpr double confident = 0.3;
+    if (mEstimates.tuningHz > 0.0 && tuningHz > 0.0 && mEstimates.tuningConfidence >= confident) {
+        const double cents = 1200.0 * std::log2(mEstimates.tuningHz / tuningHz);
+        mInputOffset = cents - 100.0 * std::round(cents / 100.0);
+    }
     return mEstimates;
 }
 

@@ -38,6 +38,10 @@ public:
     const Estimates& update(const NoteFrame& frame, double tuningHz) noexcept;
 
     const Estimates& estimates() const noexcept { return mEstimates; }
+    // Where the notes' bins belong: the input's offset in cents from the
+    // tuning in force (-50..50) by the last confident tuning estimate, 0
+    // before one.
+    double inputOffsetCents() const noexcept { return mInputOffset; }
     const NoteSpectrum& spectrum() const noexcept { return mSpectrum; }
 
 private:
@@ -46,6 +50,7 @@ private:
     ChordEstimator mChord;
     KeyEstimator mKey;
     Estimates mEstimates;
+    double mInputOffset = 0.0;
 };
 
 } // namespace Analysis

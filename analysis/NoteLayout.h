@@ -18,15 +18,20 @@ constexpr int noteOf(int octave, int bin) noexcept { return binsPerOctave * (oct
 constexpr int octaveOf(int note) noexcept { return octaveCount - 1 - note / binsPerOctave; }
 constexpr int binOf(int note) noexcept { return note % binsPerOctave; }
 
-// The estimators' input, once per 20 ms job: each bin's linear magnitude and
-// its measured deviation in cents from its equal-tempered note at the tuning
-// in force (NaN where it was not measured), both in note order.
-// nominalCycles: each semitone's equal-tempered frequency over its
-// octave's rate (the same in every octave), 0 when unknown.
+// The estimators' input, once per 20 ms job: each note's linear magnitude,
+// from bins centred inputOffsetCents away from the notes at the tuning in
+// force (on the notes as the input is tuned, so that a detuned input's notes
+// do not fall between two bins), and its measured deviation in cents from
+// the equal-tempered note of the same number at the tuning in force (NaN
+// where it was not measured; beyond a quarter tone either way when the
+// input lies about a quarter tone off), both in note order. nominalCycles: each semitone's
+// equal-tempered frequency at the tuning in force over its octave's rate
+// (the same in every octave), 0 when unknown.
 struct NoteFrame {
     double magnitudes[noteCount] = {};
     double cents[noteCount] = {};
     double nominalCycles[binsPerOctave] = {};
+    double inputOffsetCents = 0.0;
 };
 
 } // namespace Analysis

@@ -29,6 +29,7 @@ constexpr double bassShare = 0.2;
 } // namespace
 
 void NoteSpectrum::analyse(const double (&m)[noteCount]) noexcept {
+    for (int n = 0; n < noteCount; ++n) magnitudes[n] = m[n];
     peak = 0.0;
     for (double x : m)
         if (x > peak) peak = x;  // NaN never wins

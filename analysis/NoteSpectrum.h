@@ -24,6 +24,8 @@ public:
     // Analyses one frame of magnitudes (note order, linear).
     void analyse(const double (&magnitudes)[noteCount]) noexcept;
 
+    // The frame analysed.
+    double magnitudes[noteCount] = {};
     bool salient[noteCount] = {};
     bool inharmonicPartial[noteCount] = {};
     double residual[noteCount] = {};

@@ -21,6 +21,7 @@
 // complex exponentials per bin); apply() allocation-free, 25 complex
 // multiply-adds per bin. One object per octave worker.
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -38,6 +39,9 @@ public:
             mCycles[b] = cycles[b];
             const double centre = 512.0 * cycles[b];
             mFirst[b] = static_cast<int>(std::ceil(centre)) - taps / 2;
+            // The taps whose positions lie within 1..255, the ones apply() reads.
+            mBegin[b] = std::clamp(1 - mFirst[b], 0, taps);
+            mEnd[b] = std::clamp(256 - mFirst[b], mBegin[b], taps);
             for (int t = 0; t < taps; ++t) {
                 const int j = mFirst[b] + t;
                 mKernel[b][t] = (cycles[b] > 0.0 && j >= 1 && j <= 255) ? windowTransform(j - centre) / 512.0
@@ -51,9 +55,8 @@ public:
     void apply(const double* spectrum, double (&out)[bins][2]) const noexcept {
         for (int b = 0; b < bins; ++b) {
             double re = 0.0, im = 0.0;
-            for (int t = 0; t < taps; ++t) {
+            for (int t = mBegin[b]; t < mEnd[b]; ++t) {
                 const int j = mFirst[b] + t;
-                if (j < 1 || j > 255) continue;
                 const double sr = spectrum[2 * j], si = spectrum[2 * j + 1];
                 const double kr = mKernel[b][t].real(), ki = mKernel[b][t].imag();
                 re += sr * kr - si * ki;
@@ -82,6 +85,8 @@ private:
 
     double mCycles[bins] = {};
     int mFirst[bins] = {};
+    int mBegin[bins] = {};
+    int mEnd[bins] = {};
     std::complex<double> mKernel[bins][taps] = {};
 };
 

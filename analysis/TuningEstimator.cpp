@@ -49,7 +49,8 @@ void TuningEstimator::update(const NoteFrame& frame, const NoteSpectrum& spectru
             const double m = frame.magnitudes[n];
             if ((n > 0 && frame.magnitudes[n - 1] > m) || (n + 1 < noteCount && frame.magnitudes[n + 1] > m))
                 continue;
-            level[n] = m / kernelResponse(c, frame.nominalCycles[binOf(n)]);
+            const double offset = frame.inputOffsetCents;
+            level[n] = m / kernelResponse(c - offset, frame.nominalCycles[binOf(n)] * std::exp2(offset / 1200.0));
             if (level[n] > loudest) loudest = level[n];
         }
         for (int n = 0; n < noteCount; ++n) {

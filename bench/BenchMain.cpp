@@ -3,8 +3,10 @@
 // measured in this run (the smallest, when repetitions are asked for: the
 // run least disturbed by anything else on the machine). Options: those of
 // Google Benchmark, --instance_seconds=S for the real-time stretch of
-// each instance_cpu benchmark (default 10), and --render_seconds=S for the
-// length of the render_frames input (default 60).
+// each instance_cpu benchmark (default 10), --paired_rounds=N for the pairs
+// of rounds of instance_cpu/estimates_paired (default 10), and
+// --render_seconds=S for the length of the render_frames input (default 60).
+// A comparison one benchmark measures itself prints its median and spread.
 
 #include "bench/Registry.h"
 
@@ -41,11 +43,30 @@ public:
                                        : run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             auto found = times.find(name);
             if (found == times.end() || seconds < found->second) times[name] = seconds;
+            auto ratio = run.counters.find("ratio");
+            if (ratio != run.counters.end()) {
+                Measured& m = measured[name];
+                m.ratio = ratio->second.value;
+                m.low = counter(run, "ratio_low");
+                m.high = counter(run, "ratio_high");
+                m.pairs = counter(run, "pairs");
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
+    struct Measured {
+        double ratio = 0.0, low = 0.0, high = 0.0, pairs = 0.0;
+    };
+
     std::map<std::string, double> times;
+    std::map<std::string, Measured> measured;
+
+private:
+    static double counter(const Run& run, const char* name) {
+        const auto found = run.counters.find(name);
+        return found != run.counters.end() ? found->second.value : 0.0;
+    }
 };
 
 } // namespace
@@ -54,11 +75,14 @@ int main(int argc, char** argv) {
     // Our own option, taken out before the library sees the rest.
     const std::string secondsOption = "--instance_seconds=";
     const std::string renderOption = "--render_seconds=";
+    const std::string pairsOption = "--paired_rounds=";
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument.rfind(secondsOption, 0) == 0)
             Bench::setInstanceSeconds(std::atof(argument.c_str() + secondsOption.size()));
+        else if (argument.rfind(pairsOption, 0) == 0)
+            Bench::setPairedRounds(std::atoi(argument.c_str() + pairsOption.size()));
         else if (argument.rfind(renderOption, 0) == 0)
             Bench::setRenderSeconds(std::atof(argument.c_str() + renderOption.size()));
         else
@@ -81,6 +105,7 @@ int main(int argc, char** argv) {
     Bench::registerPluginBenchmarks();
 #else
     (void)Bench::setInstanceSeconds;
+    (void)Bench::setPairedRounds;
 #endif
 
     benchmark::Initialize(&argc, argv);
@@ -91,6 +116,16 @@ int main(int argc, char** argv) {
 
     // A ratio whose benchmarks were filtered out or failed prints "n/a".
     for (const Bench::Ratio& ratio : Bench::ratios()) {
+        if (!ratio.measuredBy.empty()) {
+            const auto m = reporter.measured.find(ratio.group + "/" + ratio.measuredBy);
+            std::printf("ratio %s %s/%s ", ratio.group.c_str(), ratio.numerator.c_str(), ratio.denominator.c_str());
+            if (m == reporter.measured.end() || !(m->second.ratio > 0))
+                std::printf("n/a\n");
+            else
+                std::printf("%.3f (median of %.0f pairs of rounds, %.3f to %.3f)\n", m->second.ratio,
+                            m->second.pairs, m->second.low, m->second.high);
+            continue;
+        }
         const auto a = reporter.times.find(ratio.group + "/" + ratio.numerator);
         const auto b = reporter.times.find(ratio.group + "/" + ratio.denominator);
         std::printf("ratio %s %s/%s ", ratio.group.c_str(), ratio.numerator.c_str(), ratio.denominator.c_str());

@@ -6,7 +6,8 @@
 //    cascade's state decays through the subnormal range (and _flushed: the
 //    same with the calling thread flushing denormals);
 //  - octave_job: one ProcessOctave run (transform, magnitudes, packet, and
-//    in one run of four the frame pair for the cents);
+//    in one run of eight the frame pair for the cents); _no_estimates: the
+//    same with the musical estimates switched off;
 //    octave_job/cold: the same with the core's caches swept before each run;
 //  - estimates_job: the musical estimates of one 20 ms pitch-class job on a
 //    chord (note spectrum, tuning, chord, key, packet);
@@ -17,13 +18,16 @@
 //      live: initialised and active with an editor open (the editor's idle
 //        tick every 20 ms on the feeding thread, no window), the musical
 //        estimates switched off;
-//      live_with_estimates: the same as it ships, with the estimates;
 //      closed: the same with no editor open;
 //      inactive: initialised, set up, then deactivated (no blocks, and the
 //        feeding thread only sleeps);
 //      audio_path: never initialised and without worker threads, so only
 //        the audio path runs;
 //      closed_32: thirty-two closed instances fed by one thread;
+//      estimates_paired: two live instances side by side, one with the
+//        estimates as it ships and one without, swapped round by round,
+//        each measured by its own threads' CPU clocks: the estimates' cost
+//        as a median ratio with its spread, steady on a loaded machine;
 //    beside instance_cpu/floor: eleven bare workers with the live
 //    intervals whose jobs do nothing, in the same run.
 
@@ -32,6 +36,7 @@
 #include "engine/DenormalFlush.h"
 #include "platform/vst3/PluginInstance.h"
 #include "plugin/Spectrine.h"
+#include "tests/support/SpectrineTestAccess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,11 +44,16 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <numbers>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/types.h>
 
 namespace Bench {
 
@@ -53,9 +63,7 @@ namespace {
 double instanceSeconds = 10.0;
 
 void stopWorkers(Spectrine& s) {
-    for (auto& w : s.octaveWorkers) w->stop();
-    s.pitchClassWorker->stop();
-    s.octaveMeanWorker->stop();
+    for (PeriodicWorker* w : SpectrineTestAccess::Workers(s)) w->stop();
 }
 
 std::unique_ptr<Spectrine> preparedInstance(double rate, int blockLength) {
@@ -132,7 +140,7 @@ void audioSilenceAfterTone(benchmark::State& state, bool flushed) {
     stopWorkers(*s);
     StereoSource source(rate, blockLength);
     for (int i = 0; i < static_cast<int>(3 * rate / blockLength); ++i) source.process(*s);
-    Cqt::InputStage& stage = s->engine.inputStage();
+    Cqt::InputStage& stage = SpectrineTestAccess::Engine(*s).inputStage();
     Cqt::AllpassSection decayed[Cqt::cascadeLength][6];
     for (int32_t c = 0; c < Cqt::cascadeLength; ++c) {
         for (int k = 0; k < 3; ++k) {
@@ -163,20 +171,21 @@ void audioSilenceAfterTone(benchmark::State& state, bool flushed) {
     perSample(state, blockLength);
 }
 
-void octaveJob(benchmark::State& state) {
+void octaveJob(benchmark::State& state, bool estimates) {
     auto s = preparedInstance(48000.0, 512);
     if (!s) {
         state.SkipWithError("set-up failed");
         return;
     }
     stopWorkers(*s);
+    SpectrineTestAccess::SetEstimatesEnabled(*s, estimates);
     StereoSource source(48000.0, 512);
     for (int i = 0; i < 300; ++i) source.process(*s);
     OctavePacket drained;
     for (auto _ : state) {
         s->ProcessOctave(Cqt::ScheduleElement{0, 0, 0});
         // Keep the queue from filling, as the idle thread would.
-        while (s->octaveQueues[0].pop(drained)) {
+        while (SpectrineTestAccess::OctaveQueue(*s, 0).pop(drained)) {
         }
         benchmark::ClobberMemory();
     }
@@ -203,7 +212,7 @@ void octaveJobCold(benchmark::State& state) {
         benchmark::ClobberMemory();
         state.ResumeTiming();
         s->ProcessOctave(Cqt::ScheduleElement{0, 0, 0});
-        while (s->octaveQueues[0].pop(drained)) {
+        while (SpectrineTestAccess::OctaveQueue(*s, 0).pop(drained)) {
         }
         benchmark::ClobberMemory();
     }
@@ -275,7 +284,7 @@ public:
         if (editorOpen) glue->RunIdleFromEditor();
     }
     void deactivate() { glue->setActive(0); }
-    void setEstimates(bool on) { spectrine->estimatesEnabled.store(on); }
+    void setEstimates(bool on) { SpectrineTestAccess::SetEstimatesEnabled(*spectrine, on); }
 
     void process(const float* left, const float* right) noexcept {
         std::copy(left, left + 512, in[0].begin());
@@ -299,18 +308,21 @@ private:
 };
 
 // Feeds blocks of 512 at 48 kHz to every instance on this thread, each block
-// at its due time, for instanceSeconds, and runs the open editors' idle tick
+// at its due time, for `seconds`, and runs the open editors' idle tick
 // about every 20 ms; returns the CPU seconds spent in the blocks. With no
-// instance it only waits.
-double feedInRealTime(const std::vector<HostedInstance*>& instances) {
+// instance it only waits. perInstance, when given, receives each instance's
+// own share: the CPU seconds of its blocks and its idle ticks.
+double feedInRealTime(const std::vector<HostedInstance*>& instances, double seconds,
+                      std::vector<double>* perInstance = nullptr) {
     StereoSource source(48000.0, 512);
     std::vector<float> left(512), right(512);
     const auto period = std::chrono::nanoseconds(static_cast<int64_t>(512.0 / 48000.0 * 1e9));
     const auto idlePeriod = std::chrono::milliseconds(20);
     const auto start = std::chrono::steady_clock::now();
-    const auto end = start + std::chrono::nanoseconds(static_cast<int64_t>(instanceSeconds * 1e9));
+    const auto end = start + std::chrono::nanoseconds(static_cast<int64_t>(seconds * 1e9));
     auto idleDue = start + idlePeriod;
     double audio = 0.0;
+    if (perInstance) perInstance->assign(instances.size(), 0.0);
     for (auto due = start; due < end; due += period) {
         std::this_thread::sleep_until(due);
         const std::size_t at = static_cast<std::size_t>(source.block) * 512;
@@ -319,15 +331,31 @@ double feedInRealTime(const std::vector<HostedInstance*>& instances) {
         std::copy(source.right.begin() + static_cast<std::ptrdiff_t>(at),
                   source.right.begin() + static_cast<std::ptrdiff_t>(at + 512), right.begin());
         source.block = (source.block + 1) % StereoSource::cycle;
-        const double before = threadSeconds();
-        for (HostedInstance* instance : instances) instance->process(left.data(), right.data());
-        audio += threadSeconds() - before;
+        double before = threadSeconds();
+        const double blockStart = before;
+        for (std::size_t i = 0; i < instances.size(); ++i) {
+            instances[i]->process(left.data(), right.data());
+            if (perInstance) {
+                const double now = threadSeconds();
+                (*perInstance)[i] += now - before;
+                before = now;
+            }
+        }
+        audio += (perInstance ? before : threadSeconds()) - blockStart;
         if (due >= idleDue) {
-            for (HostedInstance* instance : instances) instance->editorTick();
+            for (std::size_t i = 0; i < instances.size(); ++i) {
+                const double tickStart = perInstance ? threadSeconds() : 0.0;
+                instances[i]->editorTick();
+                if (perInstance) (*perInstance)[i] += threadSeconds() - tickStart;
+            }
             idleDue += idlePeriod;
         }
     }
     return audio;
+}
+
+double feedInRealTime(const std::vector<HostedInstance*>& instances) {
+    return feedInRealTime(instances, instanceSeconds);
 }
 
 void reportCpu(benchmark::State& state, double process, double audio) {
@@ -352,13 +380,13 @@ void estimatesJob(benchmark::State& state) {
     EstimatePacket drained;
     for (auto _ : state) {
         s->ComputeEstimates();
-        while (s->estimateQueue.pop(drained)) {
+        while (SpectrineTestAccess::EstimateQueue(*s).pop(drained)) {
         }
         benchmark::ClobberMemory();
     }
 }
 
-enum class Kind { Live, LiveWithEstimates, Closed, Inactive, AudioPath };
+enum class Kind { Live, Closed, Inactive, AudioPath };
 
 void instanceCpu(benchmark::State& state, Kind kind, int count) {
     for (auto _ : state) {
@@ -372,7 +400,7 @@ void instanceCpu(benchmark::State& state, Kind kind, int count) {
                 return;
             }
             owned.back()->setEstimates(kind != Kind::Live);
-            if (kind == Kind::Live || kind == Kind::LiveWithEstimates) owned.back()->openEditor();
+            if (kind == Kind::Live) owned.back()->openEditor();
             if (kind == Kind::Inactive) owned.back()->deactivate();
             else fed.push_back(owned.back().get());
         }
@@ -392,17 +420,129 @@ void instanceCpu(benchmark::State& state, Kind kind, int count) {
     }
 }
 
+// The ids of this process's threads now (Linux: /proc/self/task).
+std::vector<pid_t> processThreads() {
+    std::vector<pid_t> ids;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error))
+        ids.push_back(static_cast<pid_t>(std::atoi(entry.path().filename().c_str())));
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// The threads in `after` that are not in `before`.
+std::vector<pid_t> newThreads(const std::vector<pid_t>& before, const std::vector<pid_t>& after) {
+    std::vector<pid_t> added;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
+    return added;
+}
+
+// The CPU seconds another thread of this process has run, read from its
+// own CPU clock: Linux numbers a thread's clock by its id as
+// pthread_getcpuclockid does (~tid << 3 | per-thread | scheduler clock), so
+// threads the plug-in made can be read without a handle. Negative when the
+// thread is gone.
+double threadSecondsOf(pid_t id) {
+    const auto clock = static_cast<clockid_t>((~static_cast<unsigned>(id) << 3) | 6u);
+    timespec t{};
+    if (clock_gettime(clock, &t) != 0) return -1.0;
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Pairs of rounds of instance_cpu/estimates_paired; --paired_rounds.
+int estimatePairs = 10;
+
+// instance_cpu/estimates_paired: the cost of the estimates as a ratio of
+// two live instances' own CPU time, measured side by side so that both see
+// the same load on a shared machine. Two live instances (editor open) are
+// fed together in real time; in each round one has the estimates on, the
+// other off, and the next round swaps them, so that neither instance's
+// placement nor its place in the feeding order favours one configuration.
+// An instance's CPU time is what its own worker threads ran (their CPU
+// clocks) plus its blocks and idle ticks on the feeding thread; the
+// feeding thread's sleeping and waking counts for neither. A pair of rounds
+// gives sqrt((with_a / without_b) * (with_b / without_a)); reported: the
+// median over the pairs ("ratio", printed as live_with_estimates/live),
+// the lowest and highest pair ("ratio_low", "ratio_high"), the two
+// configurations' mean CPU percent of one core, and the load average.
+void estimatesPaired(benchmark::State& state) {
+    const double roundSeconds = instanceSeconds / 10.0;
+    for (auto _ : state) {
+        const std::vector<pid_t> before = processThreads();
+        HostedInstance a(true, true);
+        a.openEditor();
+        const std::vector<pid_t> afterA = processThreads();
+        HostedInstance b(true, true);
+        b.openEditor();
+        const std::vector<pid_t> afterB = processThreads();
+        if (!a.ok || !b.ok) {
+            state.SkipWithError("set-up failed");
+            return;
+        }
+        const std::vector<pid_t> threads[2] = {newThreads(before, afterA), newThreads(afterA, afterB)};
+        if (threads[0].empty() || threads[1].empty() || threadSecondsOf(threads[0][0]) < 0.0) {
+            state.SkipWithError("no per-thread CPU clocks");
+            return;
+        }
+        auto workerSeconds = [&](int i) {
+            double sum = 0.0;
+            for (pid_t id : threads[i]) sum += std::max(0.0, threadSecondsOf(id));
+            return sum;
+        };
+        HostedInstance* both[2] = {&a, &b};
+        const std::vector<HostedInstance*> fed = {&a, &b};
+        std::vector<double> blocks;
+        // A round first, unmeasured: kernels built, rings full, caches warm.
+        feedInRealTime(fed, roundSeconds);
+
+        std::vector<double> pairRatios;
+        double withSum = 0.0, withoutSum = 0.0;
+        double half = 1.0;  // the first round's ratio of the pair
+        for (int round = 0; round < 2 * estimatePairs; ++round) {
+            const int with = round % 2;  // the instance with the estimates
+            for (int i = 0; i < 2; ++i) both[i]->setEstimates(i == with);
+            const double start[2] = {workerSeconds(0), workerSeconds(1)};
+            feedInRealTime(fed, roundSeconds, &blocks);
+            double cpu[2];
+            for (int i = 0; i < 2; ++i) cpu[i] = workerSeconds(i) - start[i] + blocks[static_cast<std::size_t>(i)];
+            withSum += cpu[with];
+            withoutSum += cpu[1 - with];
+            const double r = cpu[1 - with] > 0.0 ? cpu[with] / cpu[1 - with] : 1.0;
+            if (with == 0) half = r;
+            else pairRatios.push_back(std::sqrt(half * r));
+        }
+        for (pid_t id : threads[0])
+            if (threadSecondsOf(id) < 0.0) {
+                state.SkipWithError("a worker thread was replaced during the rounds");
+                return;
+            }
+        std::sort(pairRatios.begin(), pairRatios.end());
+        const std::size_t n = pairRatios.size();
+        const double median = n % 2 ? pairRatios[n / 2] : 0.5 * (pairRatios[n / 2 - 1] + pairRatios[n / 2]);
+        const double measured = 2.0 * estimatePairs * roundSeconds;
+        state.SetIterationTime(withSum);
+        state.counters["ratio"] = median;
+        state.counters["ratio_low"] = pairRatios.front();
+        state.counters["ratio_high"] = pairRatios.back();
+        state.counters["pairs"] = static_cast<double>(n);
+        state.counters["with_percent"] = 100.0 * withSum / measured;
+        state.counters["without_percent"] = 100.0 * withoutSum / measured;
+        double load[1] = {0.0};
+        if (getloadavg(load, 1) == 1) state.counters["load_average"] = load[0];
+    }
+}
+
 void instanceFloor(benchmark::State& state) {
     for (auto _ : state) {
         // The intervals the live instance's workers get at 48 kHz.
         std::vector<std::unique_ptr<PeriodicWorker>> workers;
         for (int o = 0; o < Spectrine::kOctaves; ++o) {
             workers.push_back(std::make_unique<PeriodicWorker>([] {}));
-            workers.back()->interval = Spectrine::IntervalFor(512.0 / 48000.0 * 1000.0);
+            workers.back()->setInterval(Spectrine::IntervalFor(512.0 / 48000.0 * 1000.0));
         }
         for (int f = 0; f < 2; ++f) {
             workers.push_back(std::make_unique<PeriodicWorker>([] {}));
-            workers.back()->interval = Spectrine::kFeatureIntervalMs;
+            workers.back()->setInterval(Spectrine::kFeatureIntervalMs);
         }
         for (auto& w : workers) w->start();
         const double before = processSeconds();
@@ -419,6 +559,10 @@ void setInstanceSeconds(double seconds) {
     if (std::isfinite(seconds) && seconds > 0) instanceSeconds = seconds;
 }
 
+void setPairedRounds(int pairs) {
+    if (pairs > 0) estimatePairs = pairs;
+}
+
 void registerPluginBenchmarks() {
     benchmark::RegisterBenchmark("audio_block/48000_512", audioBlock, 48000.0, 512)->Unit(benchmark::kNanosecond);
     benchmark::RegisterBenchmark("audio_block/44100_441", audioBlock, 44100.0, 441)->Unit(benchmark::kNanosecond);
@@ -429,14 +573,15 @@ void registerPluginBenchmarks() {
     // denormals, as the processor's threads can with ScopedDenormalFlush.
     benchmark::RegisterBenchmark("audio_block/silence_after_tone_flushed", audioSilenceAfterTone, true)
         ->Unit(benchmark::kNanosecond);
-    benchmark::RegisterBenchmark("octave_job", octaveJob)->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark("octave_job", octaveJob, true)->Unit(benchmark::kNanosecond);
+    // The same without the estimates' part (the input's bins and the pairs).
+    benchmark::RegisterBenchmark("octave_job/no_estimates", octaveJob, false)->Unit(benchmark::kNanosecond);
     // A fixed count: each run sweeps 2 MB outside the timing.
     benchmark::RegisterBenchmark("octave_job/cold", octaveJobCold)->Iterations(3000)->Unit(benchmark::kNanosecond);
     benchmark::RegisterBenchmark("estimates_job", estimatesJob)->Unit(benchmark::kNanosecond);
     // One real-time stretch each; the time shown is the process CPU time.
     const std::pair<const char*, std::pair<Kind, int>> instances[] = {
         {"instance_cpu/live", {Kind::Live, 1}},
-        {"instance_cpu/live_with_estimates", {Kind::LiveWithEstimates, 1}},
         {"instance_cpu/closed", {Kind::Closed, 1}},
         {"instance_cpu/inactive", {Kind::Inactive, 1}},
         {"instance_cpu/audio_path", {Kind::AudioPath, 1}},
@@ -445,6 +590,8 @@ void registerPluginBenchmarks() {
     for (const auto& [name, what] : instances)
         benchmark::RegisterBenchmark(name, instanceCpu, what.first, what.second)
             ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("instance_cpu/estimates_paired", estimatesPaired)
+        ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("instance_cpu/floor", instanceFloor)
         ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 }

@@ -8,11 +8,14 @@ namespace Bench {
 
 // Compares two benchmarks of a group by CPU time per iteration, or, for
 // benchmarks that report a "cpu_percent" or "wall_seconds" counter, by that
-// counter.
+// counter. With `measuredBy`, one benchmark "group/measuredBy" measures the
+// comparison itself and reports it as its "ratio" counter (with
+// "ratio_low" and "ratio_high", the spread, and "pairs").
 struct Ratio {
     std::string group;        // e.g. "fft_real_512"
     std::string numerator;    // benchmark "group/numerator"
     std::string denominator;  // benchmark "group/denominator"
+    std::string measuredBy = {};
 };
 
 // In the order they are printed.
@@ -32,7 +35,7 @@ inline std::vector<Ratio> ratios() {
         {"instance_cpu", "live", "floor"},
         {"instance_cpu", "closed", "audio_path"},
         {"instance_cpu", "closed_32", "live"},
-        {"instance_cpu", "live_with_estimates", "live"},
+        {"instance_cpu", "live_with_estimates", "live", "estimates_paired"},
         {"render_frames", "jobs_4", "jobs_1"},
     };
 }
@@ -44,8 +47,11 @@ void registerEngineBenchmarks();
 void registerEditorBenchmarks();
 // Only when the plug-in is part of the build.
 void registerPluginBenchmarks();
-// Real time each instance_cpu benchmark runs (default 10 s).
+// Real time each instance_cpu benchmark runs (default 10 s; the paired
+// rounds of estimates_paired last a tenth of it each).
 void setInstanceSeconds(double seconds);
+// Pairs of rounds of instance_cpu/estimates_paired (default 10).
+void setPairedRounds(int pairs);
 // Only when spectrine-render is part of the build.
 void registerRenderBenchmarks();
 // Length of the render_frames input (default 60 s).

@@ -68,7 +68,7 @@ void PeriodicWorker::loop() {
             wakeUpCount.fetch_add(1, std::memory_order_relaxed);
             continue;
         }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(interval);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(intervalMs);
         // A wake-up before the deadline (stop, rest, or spurious) re-checks
         // the requests and starts a fresh wait without running the job.
         const bool due = wakeUp.wait_until(lock, deadline) == std::cv_status::timeout;

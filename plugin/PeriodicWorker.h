@@ -58,13 +58,15 @@ public:
     // rest also sees every wake-up counted before it.
     uint64_t restsBegun() const noexcept { return restCount.load(std::memory_order_acquire); }
 
-    // Milliseconds to wait before each run. Written only while no thread runs
+    // Milliseconds to wait before each run. Set only while no thread runs
     // (between stop() and start()); thread creation publishes it.
-    int64_t interval = 0;
+    void setInterval(int64_t ms) noexcept { intervalMs = ms; }
+    int64_t interval() const noexcept { return intervalMs; }
 
 private:
     void loop();
 
+    int64_t intervalMs = 0;
     std::thread thread;
     std::function<void()> job;
     bool stopRequested = true;  // guarded by mutex

@@ -317,23 +317,22 @@ void Spectrine::ProcessOctave(Cqt::ScheduleElement element) noexcept
     // further back; the frame of this run then comes last, so the results
     // the magnitudes take are the ones every run takes.
     Analysis::OctavePair& measured = octavePairs[o];
+    const bool estimates = estimatesEnabled.load(std::memory_order_relaxed);
+    if (estimates)
+        DesignInputBins(o);
     uint64_t position = 0;
-    const bool pair = estimatesEnabled.load(std::memory_order_relaxed) && --phasePairCountdown[o] <= 0;
+    const bool pair = estimates && --phasePairCountdown[o] <= 0;
+    // This worker's own unit and spectrum: nothing else reads or writes
+    // them between its runs.
+    const double* spectrum = &unit.lastSpectrum()[0].re;
     if (pair) {
         phasePairCountdown[o] = kPhasePairRuns;
-        DesignQuarterToneBins(o);
         Cqt::ScheduleElement back = element;
         back.delay = element.delay + Analysis::phaseLag;
         position = unit.sourcePosition();
         unit.compute(back);
-        for (int k = 0; k < kBins; ++k) {
-            const Cqt::Complex r = unit.result(k);
-            measured.older[k][0] = r.re;
-            measured.older[k][1] = r.im;
-        }
-        // This worker's own unit and spectrum: nothing else reads or writes
-        // them between its runs.
-        quarterToneBins[o].apply(&unit.lastSpectrum()[0].re, measured.olderUp);
+        inputBins[o].apply(spectrum, measured.older);
+        quarterToneBins[o].apply(spectrum, measured.olderUp);
     }
     unit.compute(element);
 
@@ -351,42 +350,56 @@ void Spectrine::ProcessOctave(Cqt::ScheduleElement element) noexcept
     // A full queue drops this packet; the row above is updated regardless.
     octaveQueues[o].push(packet);
 
+    if (!estimates)
+        return;
+    inputBins[o].apply(spectrum, measured.newer);
+    for (int k = 0; k < kBins; ++k)
+        noteLevels[o][k].store(std::sqrt(measured.newer[k][0] * measured.newer[k][0] +
+                                         measured.newer[k][1] * measured.newer[k][1]),
+                               std::memory_order_relaxed);
     // A block written between the two frames would make their distance
     // unknown: then the cents of the last pair stay.
     if (pair && unit.sourcePosition() == position)
         MeasureCents(o);
 }
 
-void Spectrine::DesignQuarterToneBins(int o) noexcept
+void Spectrine::DesignInputBins(int o) noexcept
 {
     const double rate = engine.octaveRates()[o];
     const double tuningHz = Tuning();
-    if (rate == quarterToneDesign[o][0] && tuningHz == quarterToneDesign[o][1])
+    const double offset = inputOffsetCents.load(std::memory_order_relaxed);
+    double (&design)[3] = inputBinsDesign[o];
+    // A redesign costs 1,800 complex exponentials, and the estimate moves by
+    // tenths of a cent from job to job: a cent's move is what makes one.
+    // Bins a cent off the estimate see its partials as well (their main
+    // lobes reach 26 cents or more either way), and the cents are measured
+    // against the centres the bins have.
+    if (rate == design[0] && tuningHz == design[1] && std::fabs(offset - design[2]) < 1.0)
         return;
-    quarterToneDesign[o][0] = rate;
-    quarterToneDesign[o][1] = tuningHz;
+    design[0] = rate;
+    design[1] = tuningHz;
+    design[2] = offset;
     Analysis::OctavePair& measured = octavePairs[o];
     for (int k = 0; k < kBins; ++k) {
-        measured.nominalCycles[k] = rate > 0.0 ? Cqt::binFrequency(tuningHz, o, k) / rate : 0.0;
-        measured.nominalCyclesUp[k] = measured.nominalCycles[k] * std::exp2(50.0 / 1200.0);
+        const double nominal = rate > 0.0 ? Cqt::binFrequency(tuningHz, o, k) / rate : 0.0;
+        measured.nominalCycles[k] = nominal * std::exp2(offset / 1200.0);
+        measured.nominalCyclesUp[k] = nominal * std::exp2((offset + 50.0) / 1200.0);
     }
+    inputBins[o].design(measured.nominalCycles);
     quarterToneBins[o].design(measured.nominalCyclesUp);
 }
 
 void Spectrine::MeasureCents(int o) noexcept
 {
-    const Cqt::OctaveTransform& unit = engine.octaves()[o];
     Analysis::OctavePair& measured = octavePairs[o];
-    for (int k = 0; k < kBins; ++k) {
-        const Cqt::Complex r = unit.result(k);
-        measured.newer[k][0] = r.re;
-        measured.newer[k][1] = r.im;
-    }
+    const Cqt::OctaveTransform& unit = engine.octaves()[o];
     quarterToneBins[o].apply(&unit.lastSpectrum()[0].re, measured.newerUp);
     double cents[kBins];
     Analysis::octaveDeviations(measured, Analysis::phaseLag, cents);
+    // Relative to the notes of the same number at the tuning in force.
+    const double offset = inputBinsDesign[o][2];
     for (int k = 0; k < kBins; ++k)
-        binCents[o][k].store(cents[k], std::memory_order_relaxed);
+        binCents[o][k].store(cents[k] + offset, std::memory_order_relaxed);
 }
 
 void Spectrine::ClearCents() noexcept
@@ -396,6 +409,10 @@ void Spectrine::ClearCents() noexcept
             c.store(std::numeric_limits<double>::quiet_NaN(), std::memory_order_relaxed);
     for (int& countdown : phasePairCountdown)
         countdown = 0;
+    for (auto& row : noteLevels)
+        for (std::atomic<double>& level : row)
+            level.store(0.0, std::memory_order_relaxed);
+    inputOffsetCents.store(0.0, std::memory_order_relaxed);
 }
 
 void Spectrine::ComputeEstimates() noexcept
@@ -405,13 +422,16 @@ void Spectrine::ComputeEstimates() noexcept
     for (int o = 0; o < kOctaves; ++o)
         for (int k = 0; k < kBins; ++k) {
             const int n = Analysis::noteOf(o, k);
-            noteFrame.magnitudes[n] = binMagnitudes[o][k].load(std::memory_order_relaxed);
+            noteFrame.magnitudes[n] = noteLevels[o][k].load(std::memory_order_relaxed);
             noteFrame.cents[n] = binCents[o][k].load(std::memory_order_relaxed);
         }
     const double rate = engine.octaveRates()[0];
     for (int k = 0; k < kBins; ++k)
         noteFrame.nominalCycles[k] = rate > 0.0 ? Cqt::binFrequency(Tuning(), 0, k) / rate : 0.0;
+    noteFrame.inputOffsetCents = inputOffsetCents.load(std::memory_order_relaxed);
     const Analysis::Estimates& e = estimator.update(noteFrame, Tuning());
+    // The octave workers centre the input's bins on a confident estimate.
+    inputOffsetCents.store(estimator.inputOffsetCents(), std::memory_order_relaxed);
     const Analysis::NoteSpectrum& spectrum = estimator.spectrum();
     double* v = estimatePacket.values;
     v[0] = e.tuningHz;
@@ -422,13 +442,23 @@ void Spectrine::ComputeEstimates() noexcept
     v[5] = static_cast<double>(e.keyTonic);
     v[6] = static_cast<double>(e.keyMode);
     v[7] = e.keyStrength;
-    // Only where the whole spectrum agrees that the bin is a partial.
+    // Each deviation with the analyser bin nearest to it (one beyond its
+    // octave's is left out), and only where the whole spectrum agrees that
+    // the note is a partial.
+    for (int i = 0; i < kOctaves * kBins; ++i)
+        v[estimateCentsOffset + i] = std::numeric_limits<double>::quiet_NaN();
     for (int o = 0; o < kOctaves; ++o)
         for (int k = 0; k < kBins; ++k) {
             const int n = Analysis::noteOf(o, k);
-            v[estimateCentsOffset + o * kBins + k] =
-                spectrum.salient[n] ? noteFrame.cents[n] : std::numeric_limits<double>::quiet_NaN();
+            v[estimateLevelsOffset + o * kBins + k] = noteFrame.magnitudes[n];
+            const double c = noteFrame.cents[n];
+            if (!spectrum.salient[n] || std::isnan(c))
+                continue;
+            const int shift = static_cast<int>(std::lround(c / 100.0));
+            if (k + shift >= 0 && k + shift < kBins)
+                v[estimateCentsOffset + o * kBins + k + shift] = c - 100.0 * shift;
         }
+    v[estimateInputOffsetIndex] = noteFrame.inputOffsetCents;
     estimateQueue.push(estimatePacket);
 }
 
@@ -514,9 +544,9 @@ void Spectrine::OnReset()
 
     // Thread creation publishes the intervals to the new threads.
     for (int o = 0; o < kOctaves; ++o)
-        octaveWorkers[static_cast<size_t>(o)]->interval = IntervalFor(engine.hopPeriodsMs()[o]);
-    pitchClassWorker->interval = kFeatureIntervalMs;
-    octaveMeanWorker->interval = kFeatureIntervalMs;
+        octaveWorkers[static_cast<size_t>(o)]->setInterval(IntervalFor(engine.hopPeriodsMs()[o]));
+    pitchClassWorker->setInterval(kFeatureIntervalMs);
+    octaveMeanWorker->setInterval(kFeatureIntervalMs);
 
     workersPrepared = true;
     // Processing stops at a deactivation: its workers stay stopped until the
@@ -596,15 +626,21 @@ void Spectrine::SetWorkersEnabled(bool enabled)
         StopWorkers();
 }
 
-int64_t Spectrine::WorkerInterval(int index) const noexcept
+PeriodicWorker* Spectrine::Worker(int index) const noexcept
 {
     if (index >= 0 && index < kOctaves)
-        return octaveWorkers[static_cast<size_t>(index)]->interval;
+        return octaveWorkers[static_cast<size_t>(index)].get();
     if (index == kOctaves)
-        return pitchClassWorker->interval;
+        return pitchClassWorker.get();
     if (index == kOctaves + 1)
-        return octaveMeanWorker->interval;
-    return 0;
+        return octaveMeanWorker.get();
+    return nullptr;
+}
+
+int64_t Spectrine::WorkerInterval(int index) const noexcept
+{
+    const PeriodicWorker* w = Worker(index);
+    return w != nullptr ? w->interval() : 0;
 }
 
 void Spectrine::RunWorkerJob(int index) noexcept

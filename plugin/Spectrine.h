@@ -154,6 +154,16 @@ public:
     // from one thread at a time.
     void RunWorkerJob(int index) noexcept;
 
+    // Audio thread, or any thread while no block runs: whether bin `bin` of
+    // octave `octave` is analysed with the kernels built last (false for
+    // notes the rate cannot carry: their magnitude stays 0).
+    bool AnalysesNote(int octave, int bin) const noexcept { return engine.analyses(octave, bin); }
+
+private:
+    // Tests and benchmarks reach the members through this type
+    // (tests/support/SpectrineTestAccess.h); nothing that ships uses it.
+    friend struct SpectrineTestAccess;
+
     // ---------------------------------------------------------------------
     // Members, in construction order.
 
@@ -190,24 +200,38 @@ public:
     // each element is one whole value, and no order between elements is
     // promised (a profile may mix rows of different runs).
     std::atomic<double> binMagnitudes[kOctaves][kBins] = {};
-    // Each bin's deviation in cents from its equal-tempered note at the
-    // tuning in force, measured from the phase advance between two frames
-    // (NaN where not trusted); row o written by octave worker o every
-    // kPhasePairRuns-th run, read by the pitch-class worker; relaxed, as
-    // binMagnitudes.
+    // The deviation in cents of each note of noteLevels from the
+    // equal-tempered note of the same number at the tuning in force,
+    // measured from the phase advance between two frames (NaN where not
+    // trusted; beyond +-50 where the input lies a quarter tone off); row o
+    // written by octave worker o every kPhasePairRuns-th run, read by the
+    // pitch-class worker; relaxed, as binMagnitudes.
     std::atomic<double> binCents[kOctaves][kBins];
     // Octave worker o's own count of runs towards the next phase pair.
     int phasePairCountdown[kOctaves] = {};
-    // Octave worker o's own: the frame pair being measured, the bins a
-    // quarter tone above the analyser's, and the rate and tuning they were
-    // designed for (redesigned on the worker when either changes).
+    // Octave worker o's own: the frame pair being measured, the bins
+    // centred on the notes at the input's estimated tuning and those a
+    // quarter tone above them, and the rate, tuning in force and offset they
+    // were designed for (redesigned on the worker when one changes).
     Analysis::OctavePair octavePairs[kOctaves] = {};
+    Analysis::OffsetBins inputBins[kOctaves];
     Analysis::OffsetBins quarterToneBins[kOctaves];
-    double quarterToneDesign[kOctaves][2] = {};
+    double inputBinsDesign[kOctaves][3] = {};
+    // Each note's level at the input's estimated tuning (the magnitude of
+    // inputBins), row o written by octave worker o every run, read by the
+    // pitch-class worker; relaxed, as binMagnitudes.
+    std::atomic<double> noteLevels[kOctaves][kBins] = {};
+    // The input's offset in cents from the tuning in force (-50..50) that
+    // the octave workers centre inputBins on: written by the pitch-class
+    // worker from a confident tuning estimate, read by the octave workers;
+    // relaxed, one whole value.
+    std::atomic<double> inputOffsetCents{0.0};
     // One octave job in this many also analyses the frame phaseLag samples
     // back, for the cents; the estimates need them far less often than the
-    // bars need magnitudes.
-    static constexpr int kPhasePairRuns = 4;
+    // bars need magnitudes: every 80 ms or so gives the tuning estimate
+    // (5 s time constant) a dozen measurements a second, and a pair costs
+    // a second transform and three sets of the input's bins.
+    static constexpr int kPhasePairRuns = 8;
     // Whether the octave jobs measure cents and the pitch-class job makes
     // estimates; any thread may switch it, the jobs read it at their start
     // (relaxed: a job or two on either side of a switch is no harm). On from
@@ -234,7 +258,6 @@ public:
     std::atomic<double> magnitudeCeiling{0.0};
     std::atomic<double> tuning{440.0};
 
-private:
     // Set-up thread, under resetLock.
     bool workersEnabled = true;
     // The last reset laid out the engine and the arrays: workers may start.
@@ -243,17 +266,21 @@ private:
     // UI thread); never held while the host is told.
     std::mutex channelListLock;
 
+    // The worker of an index as WorkerInterval counts them; nullptr out of
+    // range.
+    PeriodicWorker* Worker(int index) const noexcept;
     void DefineParameters();
     void BuildWorkers();
     // Rebuilds under channelListLock (with the count given, or else the
     // count last seen), then tells the host.
     void RebuildChannelList(int arrangedCount = -1);
-    // Octave worker o: the quarter-tone bins for the rate and tuning in
-    // force; the cents of row o from the pair's older frame and the unit's
-    // results and spectrum of the newer one.
-    void DesignQuarterToneBins(int o) noexcept;
+    // Octave worker o: the input's bins for the rate, tuning in force and
+    // input offset; the cents of row o from the pair's older frame and the
+    // newer one.
+    void DesignInputBins(int o) noexcept;
     void MeasureCents(int o) noexcept;
-    // Set-up thread, workers stopped: every cent NaN, pairs due at once.
+    // Set-up thread, workers stopped: every cent NaN, pairs due at once,
+    // levels 0, the input's bins on the tuning in force.
     void ClearCents() noexcept;
     void StopWorkers();
     // Under resetLock. On failure the audio path passes through only.

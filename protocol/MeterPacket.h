@@ -42,7 +42,13 @@ static_assert(std::is_trivially_copyable_v<OctavePacket>);
 // class, 5 = key tonic pitch class (-1: none), 6 = key mode (0 major,
 // 1 minor), 7 = key strength 0..1, 8..115 = each bin's deviation in cents
 // from its equal-tempered note at the tuning in force (octave 0 first, as in
-// binMagnitudes; NaN where the bin is not measured reliably).
-using EstimatePacket = MeterPacket<116>;
+// binMagnitudes; NaN where the bin is not measured reliably), 116..223 =
+// each note's linear level as heard at the input's estimated tuning (the
+// magnitude of a bin centred there; same order), 224 = that tuning's offset
+// in cents from the tuning in force, -50..50 (the notes' bins are centred
+// this far from the analyser's).
+using EstimatePacket = MeterPacket<225>;
 inline constexpr int32_t estimatesTag = 3;
 inline constexpr int estimateCentsOffset = 8;
+inline constexpr int estimateLevelsOffset = 116;
+inline constexpr int estimateInputOffsetIndex = 224;

@@ -79,6 +79,50 @@ INSTANTIATE_TEST_SUITE_P(
                       ChordCase{9, ChordQuality::HalfDiminished7, 2},
                       ChordCase{4, ChordQuality::HalfDiminished7, 3}, ChordCase{1, ChordQuality::Diminished7, 0}));
 
+// Voicings that hide a chord's notes among the partials of others: bright
+// tones whose twelfths land on the seventh or the fifth, a bass doubled an
+// octave or two below, a louder melody note on top.
+struct VoicingCase {
+    const char* what;
+    std::vector<int> notes;  // C1 line: C3 = 24, C4 = 36
+    double rolloff;
+    int loudTop;  // the top note twice as loud (a melody) when 1
+    const char* expected;
+};
+
+void PrintTo(const VoicingCase& c, std::ostream* os) { *os << c.what; }
+
+class HardVoicing : public ::testing::TestWithParam<VoicingCase> {};
+
+TEST_P(HardVoicing, NamedWithRootQualityAndBass)
+{
+    const VoicingCase& c = GetParam();
+    std::vector<Tone> tones;
+    for (size_t i = 0; i < c.notes.size(); ++i) {
+        Tone t{noteHz(c.notes[i], 440.0)};
+        t.rolloff = c.rolloff;
+        if (c.loudTop && i + 1 == c.notes.size()) t.amplitude *= 2.0;
+        tones.push_back(t);
+    }
+    EstimateRun run;
+    const auto frames = run.feedTones(2.0, tones);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(Label(frames.back().chord()), c.expected) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Voicings, HardVoicing,
+    ::testing::Values(VoicingCase{"bright C min7", {24, 27, 31, 34}, 0.4, 0, "C:min7"},
+                      VoicingCase{"bright F maj7", {29, 33, 36, 40}, 0.4, 0, "F:maj7"},
+                      VoicingCase{"bright B hdim7", {35, 38, 41, 45}, 0.4, 0, "B:hdim7"},
+                      VoicingCase{"bright G7/B", {35, 38, 41, 43}, 0.4, 0, "G:7/3"},
+                      VoicingCase{"bright E min", {28, 31, 35}, 0.4, 0, "E:min"},
+                      VoicingCase{"D maj, bass an octave below", {14, 26, 30, 33}, 1.0, 0, "D:maj"},
+                      VoicingCase{"A min7/C, bass two octaves below", {0, 24, 28, 31, 33}, 1.0, 0, "A:min7/b3"},
+                      VoicingCase{"C maj/E, bass an octave below", {16, 28, 31, 36}, 1.0, 0, "C:maj/3"},
+                      VoicingCase{"A min, melody E5 on top", {33, 36, 40, 52}, 1.0, 1, "A:min"},
+                      VoicingCase{"F maj7, melody A5 on top", {29, 33, 36, 40, 57}, 0.7, 1, "F:maj7"}));
+
 // Root and quality come from every octave, the high ones with short frames
 // among them; the bass needs the low octaves, whose frames are long, so the
 // inversion may follow later.
@@ -100,6 +144,52 @@ TEST(ChordOnset, NewChordNamedWithin150Ms)
     EXPECT_LE(namedAt - onset, 0.150);
     EXPECT_EQ(Label(frames.back().chord()), "A:min");
 }
+
+// A change to a seventh chord over a new low bass, and an onset after
+// silence: root and quality within 150 ms, the whole label by the end.
+struct ChangeCase {
+    const char* what;
+    std::vector<int> from;  // C1 line; empty: silence
+    std::vector<int> to;
+    int root;
+    ChordQuality quality;
+    const char* expected;
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.what; }
+
+class ChordChange : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(ChordChange, NamedWithin150Ms)
+{
+    const ChangeCase& c = GetParam();
+    auto tones = [](const std::vector<int>& notes) {
+        std::vector<Tone> t;
+        for (int n : notes) t.push_back(Tone{noteHz(n, 440.0)});
+        return t;
+    };
+    EstimateRun run;
+    if (c.from.empty()) run.feed(1.0, [](double) { return 0.0; });
+    else run.feedTones(1.5, tones(c.from));
+    const double onset = run.seconds();
+    const auto frames = run.feedTones(1.5, tones(c.to));
+    double namedAt = -1.0;
+    for (const auto& f : frames)
+        if (f.chord().root == c.root && f.chord().quality == c.quality) {
+            namedAt = f.seconds;
+            break;
+        }
+    ASSERT_GE(namedAt, 0.0) << "never named";
+    EXPECT_LE(namedAt - onset, 0.150);
+    EXPECT_EQ(Label(frames.back().chord()), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ChordChange,
+    ::testing::Values(ChangeCase{"A min to F maj7 with a low bass", {33, 36, 40}, {17, 29, 33, 36, 40}, 5,
+                                 ChordQuality::Major7, "F:maj7"},
+                      ChangeCase{"silence to B hdim7", {}, {35, 38, 41, 45}, 11, ChordQuality::HalfDiminished7,
+                                 "B:hdim7"}));
 
 TEST(ChordNames, HarteAndSymbols)
 {

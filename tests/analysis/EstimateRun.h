@@ -5,6 +5,7 @@
 #include "analysis/MusicalNames.h"
 #include "plugin/Spectrine.h"
 #include "protocol/MeterPacket.h"
+#include "tests/support/SpectrineTestAccess.h"
 
 #include <cmath>
 #include <functional>
@@ -15,16 +16,19 @@
 
 namespace TestSupport {
 
-// A harmonic tone: partials 1..6 at amplitude a / k, each with its own phase.
+// A harmonic tone: partials 1..6 at amplitude a / k^rolloff, each with its
+// own phase; a rolloff below 1 makes a bright tone.
 struct Tone {
     double hz;
     double amplitude = 0.1;
+    double rolloff = 1.0;
 };
 
 inline double toneSample(const Tone& t, double seconds) {
     double s = 0.0;
     for (int k = 1; k <= 6; ++k)
-        s += t.amplitude / k * std::sin(2.0 * std::numbers::pi * k * t.hz * seconds + 0.7 * k * k);
+        s += t.amplitude / std::pow(k, t.rolloff) *
+             std::sin(2.0 * std::numbers::pi * k * t.hz * seconds + 0.7 * k * k);
     return s;
 }
 
@@ -80,7 +84,7 @@ public:
                     mDue[static_cast<size_t>(j)] += mPlugin->WorkerInterval(j);
                     if (j == Spectrine::kOctaves) {
                         EstimateFrame f{};
-                        while (mPlugin->estimateQueue.pop(f.packet)) {
+                        while (SpectrineTestAccess::EstimateQueue(*mPlugin).pop(f.packet)) {
                         }
                         f.seconds = static_cast<double>(mSamples) / mRate;
                         frames.push_back(f);
@@ -108,14 +112,14 @@ public:
 private:
     void drainOthers() {
         OctavePacket o;
-        for (auto& q : mPlugin->octaveQueues)
-            while (q.pop(o)) {
+        for (int octave = 0; octave < Spectrine::kOctaves; ++octave)
+            while (SpectrineTestAccess::OctaveQueue(*mPlugin, octave).pop(o)) {
             }
         PitchClassPacket p;
-        while (mPlugin->pitchClassQueue.pop(p)) {
+        while (SpectrineTestAccess::PitchClassQueue(*mPlugin).pop(p)) {
         }
         OctaveMeanPacket m;
-        while (mPlugin->octaveMeanQueue.pop(m)) {
+        while (SpectrineTestAccess::OctaveMeanQueue(*mPlugin).pop(m)) {
         }
     }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
 #include <random>
 
 namespace {
@@ -82,6 +84,52 @@ TEST(KeyEstimate, MinorKeysAtSeveralTonics)
         const auto frames = Play(run, MinorCadences(tonic), 12.0);
         EXPECT_EQ(Tonic(frames.back()), tonic);
         EXPECT_EQ(Mode(frames.back()), 1) << "tonic " << tonic;
+    }
+}
+
+// A reed's tone: the odd partials strong (the third at 0.6, the fifth at
+// 0.3 of the fundamental), the even ones weak. Its fifth harmonic, two
+// octaves and a major third up, sounds a minor tonic's parallel major third.
+double ReedSample(double hz, double seconds) {
+    constexpr double partials[] = {1.0, 0.1, 0.6, 0.1, 0.3, 0.1, 0.3};
+    double s = 0.0;
+    for (int k = 1; k <= 7; ++k)
+        s += partials[k - 1] * std::sin(2.0 * std::numbers::pi * k * hz * seconds + 0.7 * k * k);
+    return s;
+}
+
+// I - IV - V - I (third 4) or i - iv - V - i (third 3) on reeds from C4, the
+// root doubled one and two octaves below, half a second a chord.
+std::vector<TestSupport::EstimateFrame> PlayReedCadence(EstimateRun& run, int tonic, int third, double seconds) {
+    const std::vector<std::vector<int>> degrees = {{0, third, 7}, {5, 5 + third, 12}, {7, 11, 14}, {0, third, 7}};
+    std::vector<TestSupport::EstimateFrame> all;
+    for (double t = 0.0; t < seconds; t += 0.5) {
+        std::vector<std::pair<double, double>> tones;  // hz, amplitude
+        const auto& chord = degrees[static_cast<size_t>(t / 0.5) % degrees.size()];
+        for (int d : chord) tones.push_back({noteHz(36 + tonic + d, 440.0), 0.05});
+        for (int octaves : {1, 2}) tones.push_back({noteHz(36 + tonic + chord[0] - 12 * octaves, 440.0), 0.1});
+        const auto frames = run.feed(0.5, [tones](double at) {
+            double s = 0.0;
+            for (const auto& [hz, amplitude] : tones) s += amplitude * ReedSample(hz, at);
+            return s;
+        });
+        all.insert(all.end(), frames.begin(), frames.end());
+    }
+    return all;
+}
+
+// The roots' fifth harmonics (the tonic's major third, the subdominant's
+// major sixth) lean towards the parallel major; the minor cadence must
+// still read minor, and the major one on the same reeds major.
+TEST(KeyEstimate, MinorCadenceOnReedsIsNotReadAsTheParallelMajor)
+{
+    for (int tonic : {0, 5, 9, 11}) {
+        for (const auto& [third, mode] : {std::pair{3, 1}, std::pair{4, 0}}) {
+            EstimateRun run;
+            const auto frames = PlayReedCadence(run, tonic, third, 12.0);
+            EXPECT_EQ(Tonic(frames.back()), tonic) << "tonic " << tonic << ", third " << third;
+            EXPECT_EQ(Mode(frames.back()), mode) << "tonic " << tonic << ", third " << third;
+        }
     }
 }
 

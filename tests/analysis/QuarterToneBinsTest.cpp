@@ -1,7 +1,7 @@
 // The measurement grid a quarter tone above the analyser's bins: its
 // kernels are the analyser's own design, and with it a partial anywhere
 // between two bins is measured by the bin that sees it best, also where the
-// analyser's kernels hardly see it.
+// analyser's kernels hardly see it and a noise floor fills their nulls.
 #include "analysis/OffsetBins.h"
 #include "engine/ConstantQTransform.h"
 #include "engine/OctaveLayout.h"
@@ -67,7 +67,7 @@ constexpr double kDetunings[] = {-50, -45, -40, -35, -25, -15, -5, 0, 5, 15, 25,
 
 class DetunedOverTheSemitone : public ::testing::TestWithParam<Detuning> {};
 
-// A harmonic tone: the cents of its fundamental and octave, and the tuning
+// A harmonic tone over a noise floor 50 dB down: the cents of its fundamental and octave, and the tuning
 // estimate, within 1 cent at every offset (the tuning modulo a semitone: at
 // exactly a quarter tone both neighbours name the same sound).
 TEST_P(DetunedOverTheSemitone, CentsAndTuningWithinOneCent)
@@ -76,7 +76,10 @@ TEST_P(DetunedOverTheSemitone, CentsAndTuningWithinOneCent)
     for (double offset : kDetunings) {
         const double inputA4 = d.tuningInForce * std::exp2(offset / 1200.0);
         EstimateRun run(d.rate, d.tuningInForce);
-        const auto frames = run.feedTones(2.5, {Tone{noteHz(d.note, inputA4)}});
+        std::mt19937 random(11);
+        std::normal_distribution<double> noise(0.0, 0.0003);
+        const Tone tone{noteHz(d.note, inputA4)};
+        const auto frames = run.feed(2.5, [&](double t) { return TestSupport::toneSample(tone, t) + noise(random); });
         ASSERT_FALSE(frames.empty());
         const auto& last = frames.back();
         // Where a partial's deviation is sent, the analyser bin nearest to
@@ -96,9 +99,12 @@ TEST_P(DetunedOverTheSemitone, CentsAndTuningWithinOneCent)
     }
 }
 
-// At 44.1 kHz with A = 440 Hz in force, over four octaves.
-INSTANTIATE_TEST_SUITE_P(Octaves, DetunedOverTheSemitone,
+// Over four octaves, at both family rates and at the ends of the tuning
+// range.
+INSTANTIATE_TEST_SUITE_P(Tunings, DetunedOverTheSemitone,
                          ::testing::Values(Detuning{44100, 440, 33}, Detuning{44100, 440, 45},
-                                           Detuning{44100, 440, 57}, Detuning{44100, 440, 69}));
+                                           Detuning{44100, 440, 57}, Detuning{44100, 440, 69},
+                                           Detuning{48000, 440, 28}, Detuning{44100, 415, 64},
+                                           Detuning{48000, 465, 57}));
 
 } // namespace

@@ -4,8 +4,9 @@
 #include "platform/vst3/abi/IAudioProcessor.h"
 #include "platform/vst3/abi/IComponent.h"
 #include "platform/vst3/abi/IEditController.h"
-#include "tests/framework/AudioThreadCounters.h"
 #include "plugin/Spectrine.h"
+#include "tests/support/SpectrineTestAccess.h"
+#include "tests/framework/AudioThreadCounters.h"
 #include "tests/plugin/FakeHost.h"
 #include "tests/support/FactoryInstance.h"
 
@@ -168,8 +169,8 @@ TEST(Vst3Instance, WithNoEditorOpenNothingWakesAndTheChannelListStillFollows)
     auto& glue = *static_cast<iplug::vst3::PluginInstance*>(plugin.controller);
     auto& spectrine = dynamic_cast<Spectrine&>(glue.Plugin());
     auto workerWakeUps = [&] {
-        uint64_t n = spectrine.pitchClassWorker->wakeUps() + spectrine.octaveMeanWorker->wakeUps();
-        for (const auto& w : spectrine.octaveWorkers)
+        uint64_t n = 0;
+        for (const PeriodicWorker* w : SpectrineTestAccess::Workers(spectrine))
             n += w->wakeUps();
         return n;
     };

@@ -29,7 +29,7 @@ TEST(PeriodicWorker, StopWithoutThreadReturnsAtOnceAndDestroyDoesNotBlock) {
 TEST(PeriodicWorker, RunsRepeatedlyUntilStoppedAndRestarts) {
     std::atomic<int> runs{0};
     PeriodicWorker worker([&] { ++runs; });
-    worker.interval = 1;
+    worker.setInterval(1);
     worker.start();
     EXPECT_TRUE(eventually([&] { return runs.load() >= 3; }));
     worker.stop();
@@ -51,7 +51,7 @@ TEST(PeriodicWorker, StopWaitsForARunningJobToFinish) {
         finished = true;
         inJob = false;
     });
-    worker.interval = 1;
+    worker.setInterval(1);
     worker.start();
     ASSERT_TRUE(eventually([&] { return inJob.load(); }));
     worker.stop();
@@ -72,7 +72,7 @@ TEST(PeriodicWorker, StopFromItsOwnThreadIsASystemError) {
         }
     });
     self = &worker;
-    worker.interval = 1;
+    worker.setInterval(1);
     worker.start();
     ASSERT_TRUE(eventually([&] { return tried.load(); }));
     worker.stop();
@@ -86,7 +86,7 @@ namespace {
 TEST(PeriodicWorker, RestingWaitsWithoutAnyWakeUpAndHoldsAcrossRestarts) {
     std::atomic<int> runs{0};
     PeriodicWorker worker([&] { ++runs; });
-    worker.interval = 1;
+    worker.setInterval(1);
     worker.setResting(true);
     worker.start();
     // Fifty intervals: a worker that kept a clock would have woken by now.
@@ -125,7 +125,7 @@ TEST(PeriodicWorker, SettingTheRestWaitsForARunningJob) {
         std::this_thread::sleep_for(30ms);
         finished = true;
     });
-    worker.interval = 1;
+    worker.setInterval(1);
     worker.start();
     ASSERT_TRUE(eventually([&] { return inJob.load(); }));
     worker.setResting(true);

@@ -36,7 +36,7 @@ std::array<int32_t, 9> PublishedSets(const Spectrine& s)
 {
     std::array<int32_t, 9> sets{};
     for (int o = 0; o < 9; ++o)
-        sets[o] = s.engine.octaves()[o].publishedSetIndex();
+        sets[o] = Access::Engine(s).octaves()[o].publishedSetIndex();
     return sets;
 }
 
@@ -53,21 +53,22 @@ TEST(AudioPath, SeveralTuningChangesCauseOneRebuildAtTheNextBlock)
     StartQuiet(s, 48000, 256);
     Blocks b(256);
     b.Process(s, 2, 256); // the reset's rebuild
-    ASSERT_FALSE(s.engine.kernelsDirty());
+    const Cqt::ConstantQTransform& engine = Access::Engine(s);
+    ASSERT_FALSE(engine.kernelsDirty());
     const auto before = PublishedSets(s);
 
     for (double hz : {430.0, 450.0, 452.25})
         SetPlain(s, kTuning, hz);
     // Nothing is rewritten off the audio thread: the engine still works with
     // the old tuning and table until the block.
-    EXPECT_TRUE(s.engine.kernelsDirty());
-    EXPECT_EQ(s.engine.tuning(), 440.0);
-    EXPECT_NEAR(s.engine.binFrequencies()[5][9], 440.0, 1e-9);
+    EXPECT_TRUE(engine.kernelsDirty());
+    EXPECT_EQ(engine.tuning(), 440.0);
+    EXPECT_NEAR(engine.binFrequencies()[5][9], 440.0, 1e-9);
 
     b.Process(s, 2, 256);
-    EXPECT_FALSE(s.engine.kernelsDirty());
-    EXPECT_EQ(s.engine.tuning(), s.Tuning()); // the last value
-    EXPECT_NEAR(s.engine.binFrequencies()[5][9], 452.25, 1e-9);
+    EXPECT_FALSE(engine.kernelsDirty());
+    EXPECT_EQ(engine.tuning(), s.Tuning()); // the last value
+    EXPECT_NEAR(engine.binFrequencies()[5][9], 452.25, 1e-9);
     EXPECT_EQ(PublishedSets(s), Flipped(before)); // exactly one rebuild
 
     b.Process(s, 2, 256); // no change: no rebuild
@@ -76,9 +77,9 @@ TEST(AudioPath, SeveralTuningChangesCauseOneRebuildAtTheNextBlock)
     // A block of no frames still takes a pending rebuild.
     SetPlain(s, kTuning, 415);
     b.Process(s, 2, 0);
-    EXPECT_FALSE(s.engine.kernelsDirty());
+    EXPECT_FALSE(engine.kernelsDirty());
     EXPECT_EQ(PublishedSets(s), before);
-    EXPECT_NEAR(s.engine.binFrequencies()[5][9], 415.0, 1e-9);
+    EXPECT_NEAR(engine.binFrequencies()[5][9], 415.0, 1e-9);
 }
 
 // Hosts resend the automation value in force before every block; only a
@@ -90,7 +91,8 @@ TEST(AudioPath, ATuningResentEveryBlockRebuildsOnlyWhenItChanges)
     Blocks b(256);
     std::vector<float> f(256, 0.25f);
     float* fp[2] = {f.data(), f.data()};
-    const uint64_t start = s.engine.kernelRebuildCount();
+    const Cqt::ConstantQTransform& engine = Access::Engine(s);
+    const uint64_t start = engine.kernelRebuildCount();
     auto blocksWith = [&](double hz) {
         for (int i = 0; i < 20; ++i) {
             SetPlain(s, kTuning, hz);
@@ -101,12 +103,12 @@ TEST(AudioPath, ATuningResentEveryBlockRebuildsOnlyWhenItChanges)
         }
     };
     blocksWith(440.0); // the value in force since the reset
-    EXPECT_EQ(s.engine.kernelRebuildCount() - start, 1u); // the reset's own rebuild
+    EXPECT_EQ(engine.kernelRebuildCount() - start, 1u); // the reset's own rebuild
     blocksWith(452.5);
-    EXPECT_EQ(s.engine.kernelRebuildCount() - start, 2u);
-    EXPECT_NEAR(s.engine.binFrequencies()[5][9], 452.5, 1e-9);
+    EXPECT_EQ(engine.kernelRebuildCount() - start, 2u);
+    EXPECT_NEAR(engine.binFrequencies()[5][9], 452.5, 1e-9);
     blocksWith(440.0);
-    EXPECT_EQ(s.engine.kernelRebuildCount() - start, 3u);
+    EXPECT_EQ(engine.kernelRebuildCount() - start, 3u);
 }
 
 TEST(AudioPath, AnalysesTheSelectedChannelOnly)
@@ -126,9 +128,9 @@ TEST(AudioPath, AnalysesTheSelectedChannelOnly)
         }
         s.ProcessOctave({0, 5, 0});
         if (selected == 1) {
-            EXPECT_GT(s.binMagnitudes[5][9].load(), 1.0);
+            EXPECT_GT(Access::BinMagnitudes(s)[5][9].load(), 1.0);
         } else {
-            EXPECT_EQ(s.binMagnitudes[5][9].load(), 0.0);
+            EXPECT_EQ(Access::BinMagnitudes(s)[5][9].load(), 0.0);
         }
     }
 }
@@ -162,9 +164,9 @@ TEST(AudioPath, NonFiniteSamplesAreAnalysedAsSilenceAndPassedThroughUnchanged)
         hostile.ProcessOctave({0, o, 0});
         clean.ProcessOctave({0, o, 0});
         for (int k = 0; k < 12; ++k) {
-            const double m = hostile.binMagnitudes[o][k].load();
+            const double m = Access::BinMagnitudes(hostile)[o][k].load();
             EXPECT_TRUE(std::isfinite(m)) << o << " " << k;
-            EXPECT_EQ(m, clean.binMagnitudes[o][k].load()) << o << " " << k;
+            EXPECT_EQ(m, Access::BinMagnitudes(clean)[o][k].load()) << o << " " << k;
             anyLarge = anyLarge || m > 1.0;
         }
     }
@@ -244,9 +246,10 @@ TEST(AudioPath, FloatAndDoubleBlocksAreAnalysedAlike)
         viaFloat.ProcessOctave({0, o, 0});
         viaDouble.ProcessOctave({0, o, 0});
         for (int k = 0; k < 12; ++k)
-            EXPECT_EQ(viaFloat.binMagnitudes[o][k].load(), viaDouble.binMagnitudes[o][k].load()) << o << " " << k;
+            EXPECT_EQ(Access::BinMagnitudes(viaFloat)[o][k].load(), Access::BinMagnitudes(viaDouble)[o][k].load())
+                << o << " " << k;
     }
-    EXPECT_GT(viaFloat.binMagnitudes[5][9].load(), 1.0);
+    EXPECT_GT(Access::BinMagnitudes(viaFloat)[5][9].load(), 1.0);
 }
 
 // No allocation and no lock on the audio thread: blocks right after each
@@ -282,7 +285,7 @@ TEST(AudioPath, BlocksNeitherAllocateNorLockWithWorkersLive)
             s.SetParameterFromHost(kTuning, (i % 10) / 10.0);
             s.SetParameterFromHost(kMagMin, (i % 3) / 3.0);
             s.SetParameterFromHost(kChannel, i % 2);
-            const bool dirty = s.engine.kernelsDirty();
+            const bool dirty = Access::Engine(s).kernelsDirty();
             b.Process(s, 2, 256);
             allPassed = allPassed && b.PassedThrough(2, 256);
             b.Process(s, 1, 100);

@@ -77,17 +77,17 @@ TEST_F(Jobs, OctavePacketsCarryOctaveRangeTuningInForceAndMagnitudes)
         // No new audio came in between, so the row is what every packet of
         // that octave carries.
         for (int k = 0; k < 12; ++k)
-            EXPECT_EQ(p.values[4 + k], s.binMagnitudes[o][k].load()) << k;
+            EXPECT_EQ(p.values[4 + k], Access::BinMagnitudes(s)[o][k].load()) << k;
     }
     EXPECT_NEAR(tuningFed, 442.5, 1e-9);
     EXPECT_NEAR(messages[9].As<OctavePacket>().values[3], 430.0, 1e-9);
 
     // Magnitudes are sqrt(im^2 + re^2) of the unit's results, exactly (not
     // hypot, which rounds differently), and the tone shows where it is.
-    const Cqt::OctaveTransform& unit = s.engine.octaves()[8];
+    const Cqt::OctaveTransform& unit = Access::Engine(s).octaves()[8];
     for (int k = 0; k < 12; ++k) {
         const Cqt::Complex r = unit.results()[k];
-        EXPECT_EQ(s.binMagnitudes[8][k].load(), std::sqrt(r.im * r.im + r.re * r.re)) << k;
+        EXPECT_EQ(Access::BinMagnitudes(s)[8][k].load(), std::sqrt(r.im * r.im + r.re * r.re)) << k;
     }
     const OctavePacket five = messages[5].As<OctavePacket>();
     EXPECT_EQ(std::max_element(five.values + 4, five.values + 16) - (five.values + 4), 9);
@@ -111,7 +111,7 @@ TEST_F(Jobs, FeaturePacketsFromTheMagnitudeTable)
         SCOPED_TRACE(c.name);
         for (int o = 0; o < 9; ++o)
             for (int k = 0; k < 12; ++k)
-                s.binMagnitudes[o][k] = o == c.octave && k == c.bin ? c.single : c.all;
+                Access::BinMagnitudes(s)[o][k] = o == c.octave && k == c.bin ? c.single : c.all;
         s.ComputePitchClasses();
         s.ComputeOctaveMeans();
         s.OnIdle();
@@ -126,7 +126,7 @@ TEST_F(Jobs, FeaturePacketsFromTheMagnitudeTable)
         EXPECT_EQ(messages[0].msgTag, 0);
         EXPECT_EQ(messages[1].msgTag, 0);
         for (int k = 0; k < 12; ++k) {
-            EXPECT_EQ(pc.values[k], s.pitchClassValues[k]);
+            EXPECT_EQ(pc.values[k], Access::PitchClassValues(s)[k]);
             if (c.octave >= 0) {
                 // 0.37 - 0.37/12 at the bin, -0.37/12 elsewhere, divided by
                 // the peak: 1 and -1/11 to within a few ulps.
@@ -140,7 +140,7 @@ TEST_F(Jobs, FeaturePacketsFromTheMagnitudeTable)
             }
         }
         for (int o = 0; o < 9; ++o) {
-            EXPECT_EQ(means.values[o], s.octaveMeans[o]);
+            EXPECT_EQ(means.values[o], Access::OctaveMeans(s)[o]);
             // The sum of twelve 0.7s carries at most eleven roundings of half
             // an ulp of 8 (< 1e-14), a twelfth of that after the product:
             // 1e-15 bounds it; m x 0.0833... lies within one ulp of m / 12.
@@ -158,9 +158,9 @@ TEST_F(Jobs, AFullQueueDropsTheNewPacketButTheRowStillUpdates)
     // The 65th packet is told apart by its floor.
     SetPlain(kMagMin, -99);
     for (int k = 0; k < 12; ++k)
-        s.binMagnitudes[5][k] = 0.0;
+        Access::BinMagnitudes(s)[5][k] = 0.0;
     s.ProcessOctave({0, 5, 0});
-    EXPECT_GT(s.binMagnitudes[5][9].load(), 1.0); // updated although dropped
+    EXPECT_GT(Access::BinMagnitudes(s)[5][9].load(), 1.0); // updated although dropped
 
     s.OnIdle();
     std::vector<Message> messages = receiver.Take();

@@ -38,13 +38,13 @@ TEST(Reset, IntervalsForEveryRateAndBlockSizeAHostCanAskFor)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " Hz, block " << c.block);
         ASSERT_TRUE(s.SetupProcessing(c.rate, c.block));
-        EXPECT_EQ(s.engine.baseRate(), c.baseRate);
+        EXPECT_EQ(Access::Engine(s).baseRate(), c.baseRate);
         for (int o = 0; o < 9; ++o)
-            EXPECT_EQ(s.octaveWorkers[o]->interval, c.octaveInterval) << o;
-        EXPECT_EQ(s.pitchClassWorker->interval, 20);
-        EXPECT_EQ(s.octaveMeanWorker->interval, 20);
+            EXPECT_EQ(s.WorkerInterval(o), c.octaveInterval) << o;
+        EXPECT_EQ(s.WorkerInterval(9), 20);  // pitch-class worker
+        EXPECT_EQ(s.WorkerInterval(10), 20); // octave-mean worker
         EXPECT_EQ(RunningWorkers(s), 11);
-        EXPECT_EQ(s.inputCopy.size(), static_cast<size_t>(s.GetBlockSize()));
+        EXPECT_EQ(Access::InputCopySize(s), static_cast<size_t>(s.GetBlockSize()));
     }
     // The bound for a hop period no layout produces today.
     EXPECT_EQ(Spectrine::IntervalFor(0.2), 1);
@@ -60,50 +60,49 @@ TEST(Reset, LaysOutTheEngineClearsResultsAndStampsHeaders)
     s.SetParameterFromHost(kTuning, s.GetParam(kTuning)->ToNormalized(450));
     // Idle workers in place of the real ones: what the reset leaves behind
     // is then not overwritten before the test looks.
-    for (auto& w : s.octaveWorkers)
-        w = std::make_unique<PeriodicWorker>([] {});
-    s.pitchClassWorker = std::make_unique<PeriodicWorker>([] {});
-    s.octaveMeanWorker = std::make_unique<PeriodicWorker>([] {});
-    for (auto& row : s.binMagnitudes)
+    for (int i = 0; i < Spectrine::kWorkerCount; ++i)
+        Access::ReplaceWorker(s, i, std::make_unique<PeriodicWorker>([] {}));
+    for (auto& row : Access::BinMagnitudes(s))
         for (auto& m : row)
             m = 3.0;
-    std::fill(std::begin(s.pitchClassValues), std::end(s.pitchClassValues), 3.0);
-    std::fill(std::begin(s.octaveMeans), std::end(s.octaveMeans), 3.0);
-    s.octavePackets[4] = {7, 7, 7, {42.0}};
-    s.pitchClassPacket = {7, 7, 7, {42.0}};
-    s.octaveMeanPacket = {7, 7, 7, {42.0}};
+    std::fill(std::begin(Access::PitchClassValues(s)), std::end(Access::PitchClassValues(s)), 3.0);
+    std::fill(std::begin(Access::OctaveMeans(s)), std::end(Access::OctaveMeans(s)), 3.0);
+    Access::OctavePacketOf(s, 4) = {7, 7, 7, {42.0}};
+    Access::PitchClassPacketOf(s) = {7, 7, 7, {42.0}};
+    Access::OctaveMeanPacketOf(s) = {7, 7, 7, {42.0}};
 
     ASSERT_TRUE(s.SetupProcessing(48000, 333));
-    for (const auto& row : s.binMagnitudes)
+    for (const auto& row : Access::BinMagnitudes(s))
         for (const auto& m : row)
             EXPECT_EQ(m.load(), 0.0);
-    for (double v : s.pitchClassValues)
+    for (double v : Access::PitchClassValues(s))
         EXPECT_EQ(v, 0.0);
-    for (double v : s.octaveMeans)
+    for (double v : Access::OctaveMeans(s))
         EXPECT_EQ(v, 0.0);
-    for (const OctavePacket& p : s.octavePackets) {
+    for (int o = 0; o < 9; ++o) {
+        const OctavePacket& p = Access::OctavePacketOf(s, o);
         EXPECT_EQ(p.controlTag, 0);
         EXPECT_EQ(p.channelCount, 1);
         EXPECT_EQ(p.channelOffset, 0);
     }
-    EXPECT_EQ(s.octavePackets[4].values[0], 42.0); // values are left alone
-    EXPECT_EQ((std::array{s.pitchClassPacket.controlTag, s.pitchClassPacket.channelCount,
-                          s.pitchClassPacket.channelOffset}),
+    EXPECT_EQ(Access::OctavePacketOf(s, 4).values[0], 42.0); // values are left alone
+    const PitchClassPacket& pitchClasses = Access::PitchClassPacketOf(s);
+    const OctaveMeanPacket& means = Access::OctaveMeanPacketOf(s);
+    EXPECT_EQ((std::array{pitchClasses.controlTag, pitchClasses.channelCount, pitchClasses.channelOffset}),
               (std::array{1, 1, 0}));
-    EXPECT_EQ((std::array{s.octaveMeanPacket.controlTag, s.octaveMeanPacket.channelCount,
-                          s.octaveMeanPacket.channelOffset}),
-              (std::array{2, 1, 0}));
-    EXPECT_EQ(s.pitchClassPacket.values[0], 42.0);
+    EXPECT_EQ((std::array{means.controlTag, means.channelCount, means.channelOffset}), (std::array{2, 1, 0}));
+    EXPECT_EQ(pitchClasses.values[0], 42.0);
 
+    const Cqt::ConstantQTransform& engine = Access::Engine(s);
     const int32_t hops[9] = {512, 256, 128, 64, 32, 16, 8, 4, 2};
     for (int o = 0; o < 9; ++o)
-        EXPECT_EQ(s.engine.hopSizes()[o], hops[o]);
-    EXPECT_NEAR(s.engine.hopPeriodsMs()[3], 10.666666666666666, 1e-12);
+        EXPECT_EQ(engine.hopSizes()[o], hops[o]);
+    EXPECT_NEAR(engine.hopPeriodsMs()[3], 10.666666666666666, 1e-12);
     // Bin frequencies from the tuning in force, not the constructor's 440.
-    EXPECT_NEAR(s.engine.binFrequencies()[5][9], s.Tuning(), 1e-9);
+    EXPECT_NEAR(engine.binFrequencies()[5][9], s.Tuning(), 1e-9);
     EXPECT_NEAR(s.Tuning(), 450, 1e-9);
-    EXPECT_TRUE(s.engine.kernelsDirty());
-    EXPECT_EQ(s.inputCopy.size(), 333u);
+    EXPECT_TRUE(engine.kernelsDirty());
+    EXPECT_EQ(Access::InputCopySize(s), 333u);
     EXPECT_EQ(RunningWorkers(s), 11);
 }
 
@@ -142,22 +141,25 @@ TEST(Reset, WaitsForARunningJobToFinish)
     // A job that holds on until the test lets it go, standing in for a long
     // analysis run of the pitch-class worker. At its end it looks at a value
     // the reset clears: a reset that did not wait would have cleared it.
-    s.pitchClassWorker->stop();
-    s.pitchClassValues[0] = 5.0;
+    constexpr int pitchClassWorker = Spectrine::kOctaves;
+    Access::Workers(s)[pitchClassWorker]->stop();
+    Access::PitchClassValues(s)[0] = 5.0;
     std::atomic<bool> inJob{false}, release{false}, resetReturned{false};
     std::atomic<bool> firstRunEnded{false}, firstRunEndedBeforeReturn{false};
     std::atomic<double> valueAtEnd{0.0};
-    s.pitchClassWorker = std::make_unique<PeriodicWorker>([&] {
+    auto job = std::make_unique<PeriodicWorker>([&] {
         inJob = true;
         while (!release)
             std::this_thread::yield();
         if (!firstRunEnded.exchange(true)) {
-            valueAtEnd = s.pitchClassValues[0];
+            valueAtEnd = Access::PitchClassValues(s)[0];
             firstRunEndedBeforeReturn = !resetReturned;
         }
     });
-    s.pitchClassWorker->interval = 1;
-    s.pitchClassWorker->start();
+    PeriodicWorker& worker = *job;
+    Access::ReplaceWorker(s, pitchClassWorker, std::move(job));
+    worker.setInterval(1);
+    worker.start();
     ASSERT_TRUE(Eventually([&] { return inJob.load(); }));
 
     std::thread reset([&] {
@@ -173,7 +175,7 @@ TEST(Reset, WaitsForARunningJobToFinish)
     EXPECT_TRUE(firstRunEnded.load());
     EXPECT_TRUE(firstRunEndedBeforeReturn.load());
     EXPECT_EQ(valueAtEnd.load(), 5.0);
-    EXPECT_EQ(s.pitchClassValues[0], 0.0);
+    EXPECT_EQ(Access::PitchClassValues(s)[0], 0.0);
     EXPECT_EQ(RunningWorkers(s), 11);
 }
 

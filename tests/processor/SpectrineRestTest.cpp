@@ -19,27 +19,17 @@ namespace {
 using namespace spectrine_test;
 using Clock = std::chrono::steady_clock;
 
-std::vector<PeriodicWorker*> Workers(Spectrine& s)
-{
-    std::vector<PeriodicWorker*> all;
-    for (auto& w : s.octaveWorkers)
-        all.push_back(w.get());
-    all.push_back(s.pitchClassWorker.get());
-    all.push_back(s.octaveMeanWorker.get());
-    return all;
-}
-
 uint64_t TotalWakeUps(Spectrine& s)
 {
     uint64_t n = 0;
-    for (PeriodicWorker* w : Workers(s))
+    for (PeriodicWorker* w : Access::Workers(s))
         n += w->wakeUps();
     return n;
 }
 
 bool AllResting(Spectrine& s, bool resting)
 {
-    for (PeriodicWorker* w : Workers(s))
+    for (PeriodicWorker* w : Access::Workers(s))
         if (w->resting() != resting)
             return false;
     return true;
@@ -132,7 +122,7 @@ TEST_F(Rest, ClosedNothingWakesOpenedTheFirstPacketShowsTheSoundOfTheMomentClose
     // was queued.
     Play(440.0, 100);
     EXPECT_EQ(TotalWakeUps(s), 0u);
-    for (PeriodicWorker* w : Workers(s))
+    for (PeriodicWorker* w : Access::Workers(s))
         EXPECT_EQ(w->runs(), 0u);
     s.OnIdle();
     EXPECT_TRUE(receiver.Take().empty());
@@ -158,12 +148,12 @@ TEST_F(Rest, ClosedNothingWakesOpenedTheFirstPacketShowsTheSoundOfTheMomentClose
     std::this_thread::sleep_for(std::chrono::milliseconds(30)); // each worker's last wake-up
     const uint64_t settled = TotalWakeUps(s);
     std::vector<uint64_t> runs;
-    for (PeriodicWorker* w : Workers(s))
+    for (PeriodicWorker* w : Access::Workers(s))
         runs.push_back(w->runs());
     Play(261.63, 100);
     EXPECT_EQ(TotalWakeUps(s), settled);
     for (size_t i = 0; i < runs.size(); ++i)
-        EXPECT_EQ(Workers(s)[i]->runs(), runs[i]) << "worker " << i;
+        EXPECT_EQ(Access::Workers(s)[i]->runs(), runs[i]) << "worker " << i;
     s.OnIdle();
     EXPECT_TRUE(receiver.Take().empty());
 

@@ -6,6 +6,7 @@
 #include "platform/framework/IControlMessageReceiver.h"
 #include "protocol/MeterPacket.h"
 #include "plugin/Spectrine.h"
+#include "tests/support/SpectrineTestAccess.h"
 #include "tests/support/ThreadCount.h"
 
 #include <gtest/gtest.h>
@@ -90,20 +91,20 @@ bool Eventually(Pred pred)
     return pred();
 }
 
+using Access = SpectrineTestAccess;
+
 inline void StopAllWorkers(Spectrine& s)
 {
-    for (auto& w : s.octaveWorkers)
+    for (PeriodicWorker* w : Access::Workers(s))
         w->stop();
-    s.pitchClassWorker->stop();
-    s.octaveMeanWorker->stop();
 }
 
 inline int RunningWorkers(const Spectrine& s)
 {
     int n = 0;
-    for (const auto& w : s.octaveWorkers)
+    for (const PeriodicWorker* w : Access::Workers(s))
         n += w->running() ? 1 : 0;
-    return n + (s.pitchClassWorker->running() ? 1 : 0) + (s.octaveMeanWorker->running() ? 1 : 0);
+    return n;
 }
 
 // A continuous sine, block after block.

@@ -49,7 +49,7 @@ TEST(ThreadStartFailure, SetupFailsWithASystemErrorAndLeavesPassThrough)
     b.in0.assign(256, 0.25);
     b.Process(s, 2, 256);
     EXPECT_TRUE(b.PassedThrough(2, 256));
-    EXPECT_TRUE(s.engine.kernelsDirty()); // no block reached the engine
+    EXPECT_TRUE(Access::Engine(s).kernelsDirty()); // no block reached the engine
 
     // The next reset succeeds and the audio path analyses again.
     s.SetActive(false);
@@ -58,7 +58,7 @@ TEST(ThreadStartFailure, SetupFailsWithASystemErrorAndLeavesPassThrough)
     EXPECT_EQ(RunningWorkers(s), 11);
     b.Process(s, 2, 256);
     EXPECT_TRUE(b.PassedThrough(2, 256));
-    EXPECT_FALSE(s.engine.kernelsDirty());
+    EXPECT_FALSE(Access::Engine(s).kernelsDirty());
 }
 
 TEST(ThreadStartFailure, AFailedStartAtActivationAlsoLeavesPassThrough)
@@ -82,7 +82,7 @@ TEST(ThreadStartFailure, AFailedStartAtActivationAlsoLeavesPassThrough)
     b.in0.assign(128, -0.5);
     b.Process(s, 1, 128);
     EXPECT_TRUE(b.PassedThrough(1, 128));
-    EXPECT_TRUE(s.engine.kernelsDirty());
+    EXPECT_TRUE(Access::Engine(s).kernelsDirty());
 
     // The next set-up starts them and analyses again.
     s.SetActive(false);
@@ -90,7 +90,7 @@ TEST(ThreadStartFailure, AFailedStartAtActivationAlsoLeavesPassThrough)
     s.SetActive(true);
     EXPECT_EQ(RunningWorkers(s), 11);
     b.Process(s, 1, 128);
-    EXPECT_FALSE(s.engine.kernelsDirty());
+    EXPECT_FALSE(Access::Engine(s).kernelsDirty());
 }
 
 } // namespace

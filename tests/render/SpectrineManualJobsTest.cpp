@@ -2,8 +2,9 @@
 // thread, the intervals are those the threads would get, and each job run on
 // the test's thread produces the packets its worker would.
 #include "platform/framework/IControlMessageReceiver.h"
-#include "protocol/MeterPacket.h"
 #include "plugin/Spectrine.h"
+#include "protocol/MeterPacket.h"
+#include "tests/support/SpectrineTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +38,8 @@ public:
 
 bool AnyWorkerRunning(const Spectrine& p)
 {
-    bool running = p.pitchClassWorker->running() || p.octaveMeanWorker->running();
-    for (const auto& w : p.octaveWorkers)
+    bool running = false;
+    for (const PeriodicWorker* w : SpectrineTestAccess::Workers(p))
         running = running || w->running();
     return running;
 }
@@ -85,12 +86,12 @@ TEST(SpectrineManualJobs, DisabledWorkersStayStillAndJobsRunOnTheCallersThread)
     p->RunWorkerJob(Spectrine::kOctaves + 1);
     p->RunWorkerJob(-1);
     p->RunWorkerJob(Spectrine::kWorkerCount);
-    EXPECT_GT(p->binMagnitudes[5][9].load(), 1.0);
+    EXPECT_GT(SpectrineTestAccess::BinMagnitudes(*p)[5][9].load(), 1.0);
     p->OnIdle();
     ASSERT_EQ(collector.sent.size(), 4u);
     EXPECT_EQ(collector.sent[0].ctrlTag, cqtDisplayTag);
     EXPECT_EQ(collector.sent[0].values[0], 5.0);
-    EXPECT_EQ(collector.sent[0].values[4 + 9], p->binMagnitudes[5][9].load());
+    EXPECT_EQ(collector.sent[0].values[4 + 9], SpectrineTestAccess::BinMagnitudes(*p)[5][9].load());
     EXPECT_EQ(collector.sent[1].ctrlTag, noteDistributionTag);
     EXPECT_NEAR(collector.sent[1].values[9], 1.0, 1e-12) << "A is the profile's peak";
     EXPECT_EQ(collector.sent[2].ctrlTag, octaveMagnitudesTag);
@@ -114,11 +115,10 @@ TEST(SpectrineManualJobs, DisablingStopsTheThreadsAndEnablingRestartsThemAtTheNe
     p->SetWorkersEnabled(true);
     EXPECT_FALSE(AnyWorkerRunning(*p)) << "only a reset starts them";
     ASSERT_TRUE(p->SetupProcessing(44100.0, 256));
-    EXPECT_TRUE(p->pitchClassWorker->running() && p->octaveMeanWorker->running());
-    for (int i = 0; i < Spectrine::kOctaves; ++i) {
-        EXPECT_TRUE(p->octaveWorkers[static_cast<size_t>(i)]->running());
+    for (const PeriodicWorker* w : SpectrineTestAccess::Workers(*p))
+        EXPECT_TRUE(w->running());
+    for (int i = 0; i < Spectrine::kOctaves; ++i)
         EXPECT_EQ(p->WorkerInterval(i), 11) << "44100 Hz: hop periods of 11.61 ms";
-    }
 }
 
 } // namespace

@@ -83,14 +83,19 @@ void ExpectWellFormed(const std::vector<Message>& messages, Seen& seen)
                 EXPECT_TRUE(std::isfinite(v) && v >= 0.0) << v;
         } else {
             // The estimates: finite summary values in their ranges; the
-            // cents finite within a semitone's reach, or NaN (not measured).
+            // cents finite within a semitone's reach, or NaN (not measured);
+            // the levels finite and not negative, the offset within a
+            // quarter tone.
             const auto p = m.As<EstimatePacket>();
             for (int k = 0; k < estimateCentsOffset; ++k)
                 EXPECT_TRUE(std::isfinite(p.values[k])) << k << " " << p.values[k];
             EXPECT_TRUE(p.values[0] == 0.0 || (p.values[0] >= 415.0 && p.values[0] <= 465.0)) << p.values[0];
             EXPECT_TRUE(p.values[7] >= 0.0 && p.values[7] <= 1.0) << p.values[7];
-            for (int k = estimateCentsOffset; k < EstimatePacket::valueCount; ++k)
+            for (int k = estimateCentsOffset; k < estimateLevelsOffset; ++k)
                 EXPECT_TRUE(std::isnan(p.values[k]) || std::fabs(p.values[k]) <= 60.0) << k << " " << p.values[k];
+            for (int k = estimateLevelsOffset; k < estimateInputOffsetIndex; ++k)
+                EXPECT_TRUE(std::isfinite(p.values[k]) && p.values[k] >= 0.0) << k << " " << p.values[k];
+            EXPECT_TRUE(std::fabs(p.values[estimateInputOffsetIndex]) <= 50.0) << p.values[estimateInputOffsetIndex];
         }
     }
 }

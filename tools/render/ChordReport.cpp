@@ -42,9 +42,10 @@ void ChordReport::AddRow(int64_t timeMs, const AnalysisValues& values)
     for (int o = 0; o < 9; ++o)
         for (int k = 0; k < 12; ++k) {
             const int n = Analysis::noteOf(o, k);
-            mFrame.magnitudes[n] = values.magnitudes[o][k];
+            mFrame.magnitudes[n] = values.levels[o][k];
             mFrame.cents[n] = values.cents[o][k];
         }
+    mFrame.inputOffsetCents = values.inputOffsetCents;
     mWholeFile.update(mFrame, mTuning);
 
     // The row at timeMs shows what the editor had been sent by then: the

@@ -103,6 +103,10 @@ void EditorView::OnMessageFromDelegate(int ctrlTag, int msgTag, int dataSize, co
             for (int o = 0; o < 9; ++o)
                 for (int k = 0; k < 12; ++k)
                     mLatest.cents[o][k] = p.values[estimateCentsOffset + 12 * o + k];
+            for (int o = 0; o < 9; ++o)
+                for (int k = 0; k < 12; ++k)
+                    mLatest.levels[o][k] = p.values[estimateLevelsOffset + 12 * o + k];
+            mLatest.inputOffsetCents = p.values[estimateInputOffsetIndex];
         }
     }
     mGraphics->ReceiveControlMsg(ctrlTag, msgTag, dataSize, data);

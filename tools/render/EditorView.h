@@ -32,6 +32,10 @@ struct AnalysisValues {
     double tuningHz = 0.0;
     double tuningConfidence = 0.0;
     double cents[9][12];
+    // Each note's level at the input's estimated tuning, and that tuning's
+    // offset in cents from the tuning in force.
+    double levels[9][12] = {};
+    double inputOffsetCents = 0.0;
     AnalysisValues() {
         for (auto& row : cents)
             for (double& c : row) c = std::numeric_limits<double>::quiet_NaN();

@@ -19,7 +19,7 @@ public:
     int JobCount() const override { return Spectrine::kWorkerCount; }
     int64_t JobIntervalMs(int job) const override { return mPlugin.WorkerInterval(job); }
     void RunJob(int job) override { mPlugin.RunWorkerJob(job); }
-    bool NoteAnalysed(int octave, int bin) const override { return mPlugin.engine.analyses(octave, bin); }
+    bool NoteAnalysed(int octave, int bin) const override { return mPlugin.AnalysesNote(octave, bin); }
 
 private:
     Spectrine mPlugin;

@@ -1,0 +1,36 @@
+#pragma once
+// Which notes sound in one frame of 108 note magnitudes: a non-negative
+// decomposition of the frame into harmonic notes, each note a fixed pattern
+// of partials (the fundamental, its octaves, the twelfth, the fifth
+// harmonic's major third, ...), so that a note's upper partials count for
+// the note and not as notes of their own, and a chord's seventh, which no
+// partial of the other notes explains, keeps its weight.
+//
+// A few multiplicative updates of the Kullback-Leibler divergence between
+// the frame and the notes' patterns; each bin may carry a weight, so that
+// the octaves whose frames still hold the previous sound can be left out
+// while the others already show the new one.
+// Allocation-free; the object is a scratch area for one thread.
+
+#include "analysis/NoteLayout.h"
+
+namespace Analysis {
+
+class NoteDecomposition {
+public:
+    // Notes that may sound: C1..B8 (a note of the highest octave shows no
+    // partial of its own).
+    static constexpr int candidateCount = noteCount - binsPerOctave;
+
+    // magnitudes: linear, note order; weights: how much each bin counts
+    // (0..1), nullptr for all alike.
+    void analyse(const double (&magnitudes)[noteCount], const double* weights = nullptr) noexcept;
+
+    // Each candidate note's activation: the magnitude of its fundamental as
+    // the decomposition explains it.
+    double activation[candidateCount] = {};
+    // The largest activation.
+    double largest = 0.0;
+};
+
+} // namespace Analysis

@@ -1,0 +1,92 @@
+// Chords and keys of an input tuned away from the "Tuning" in force: the
+// notes fall between the analyser's bins (a quarter tone off, in the nulls
+// of its narrow upper kernels), yet the chord and the key come out as those
+// of the same music in tune, because the estimators hear the notes at the
+// input's estimated tuning.
+#include "tests/analysis/EstimateRun.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using TestSupport::EstimateRun;
+using TestSupport::noteHz;
+using TestSupport::Tone;
+
+std::string Label(const Analysis::Chord& chord) {
+    char text[32];
+    Analysis::harteLabel(chord, text, sizeof text);
+    return text;
+}
+
+std::vector<Tone> Tones(const std::vector<int>& notes, double a4Hz) {
+    std::vector<Tone> tones;
+    for (int n : notes) tones.push_back(Tone{noteHz(n, a4Hz)});
+    return tones;
+}
+
+// Offsets of the input from the tuning in force, cents.
+constexpr double kOffsets[] = {-45, -30, 20, 35, 45};
+
+TEST(DetunedInput, ChordsAsInTune)
+{
+    // C major, A minor over C (first inversion), G7, D minor with its bass an
+    // octave below; C4 = 36 in the C1 line.
+    const std::vector<std::vector<int>> chords = {
+        {36, 40, 43}, {36, 40, 45}, {31, 35, 38, 41}, {14, 26, 29, 33}};
+    for (const auto& notes : chords) {
+        EstimateRun inTune(44100.0, 440.0);
+        const auto reference = inTune.feedTones(2.0, Tones(notes, 440.0));
+        const std::string expected = Label(reference.back().chord());
+        ASSERT_NE(expected, "N");
+        for (double offset : kOffsets) {
+            EstimateRun run(44100.0, 440.0);
+            const auto frames = run.feedTones(2.0, Tones(notes, 440.0 * std::exp2(offset / 1200.0)));
+            EXPECT_EQ(Label(frames.back().chord()), expected) << "offset " << offset << " notes from " << notes[0];
+        }
+    }
+}
+
+// I - IV - V7 - I - vi - ii - V - I in C major and i - iv - V7 - i - VI -
+// iio - V - i in E minor, half a second a chord, with a bass note.
+std::vector<std::vector<int>> Cadence(int tonic, bool minor) {
+    const std::vector<std::vector<int>> major = {{0, 4, 7},  {5, 9, 12}, {7, 11, 14, 17}, {0, 4, 7},
+                                                 {9, 12, 16}, {2, 5, 9}, {7, 11, 14},     {0, 4, 7}};
+    const std::vector<std::vector<int>> minorDegrees = {{0, 3, 7},  {5, 8, 12}, {7, 11, 14, 17}, {0, 3, 7},
+                                                        {8, 12, 15}, {2, 5, 8}, {7, 11, 14},     {0, 3, 7}};
+    std::vector<std::vector<int>> chords;
+    for (const auto& d : minor ? minorDegrees : major) {
+        std::vector<int> notes{24 + tonic + d[0]};
+        for (int i : d) notes.push_back(36 + tonic + i);
+        chords.push_back(notes);
+    }
+    return chords;
+}
+
+TEST(DetunedInput, KeysAsInTune)
+{
+    struct Case {
+        int tonic;
+        bool minor;
+        double offset;
+    };
+    for (const Case c : {Case{0, false, -40}, Case{0, false, 45}, Case{4, true, -45}, Case{4, true, 30}}) {
+        EstimateRun run(44100.0, 440.0);
+        const double a4 = 440.0 * std::exp2(c.offset / 1200.0);
+        const auto chords = Cadence(c.tonic, c.minor);
+        TestSupport::EstimateFrame last{};
+        for (double t = 0.0; t < 12.0; t += 0.5) {
+            const auto frames = run.feedTones(0.5, Tones(chords[static_cast<size_t>(t / 0.5) % chords.size()], a4));
+            last = frames.back();
+        }
+        EXPECT_EQ(static_cast<int>(last.packet.values[5]), c.tonic) << "offset " << c.offset;
+        EXPECT_EQ(static_cast<int>(last.packet.values[6]), c.minor ? 1 : 0) << "offset " << c.offset;
+        EXPECT_NEAR(std::remainder(1200.0 * std::log2(last.packet.values[0] / a4), 100.0), 0.0, 1.0)
+            << "tuning at offset " << c.offset;
+    }
+}
+
+} // namespace
