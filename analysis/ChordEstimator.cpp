@@ -27,48 +27,75 @@ constexpr double freshShare = 0.9;
 // each octave down doubles it.
 constexpr double frameSeconds = 512.0 / 44100.0;
 constexpr double longAgo = 1e9;
+// Time constant of the smoothed profile (0.8 of it kept from one 20 ms job
+// to the next).
+constexpr double profileSeconds = 0.09;
+// A shown chord stays while it still scores this much and no more than
+// holdMargin below the best, as long as no onset comes: its notes decay at
+// different rates (a guitar's upper notes first), and the two notes left of
+// a triad fit any of the triads that hold them.
+constexpr double holdScore = 0.7;
+constexpr double holdMargin = 0.03;
+
+// The profile scaled to its largest value, less a floor; its norm (0 when
+// empty).
+double profileVector(const double (&chroma)[pitchClassCount], double (&x)[pitchClassCount]) noexcept {
+    double largest = 0.0;
+    for (double c : chroma)
+        if (c > largest) largest = c;
+    double norm = 0.0;
+    for (int k = 0; k < pitchClassCount; ++k) {
+        const double v = largest > 0.0 ? chroma[k] / largest - profileFloor : 0.0;
+        x[k] = v > 0.0 ? v : 0.0;
+        norm += x[k] * x[k];
+    }
+    return std::sqrt(norm);
+}
+
+// The cosine of the profile with one chord's pitch classes, with the bass's
+// say; bassInChord tells whether the bass is one of its notes.
+double chordScore(const double (&x)[pitchClassCount], double norm, int root, ChordQuality quality,
+                  int bassPitchClass, bool& bassInChord) noexcept {
+    const ChordShape shape = chordShape(quality);
+    double s = 0.0;
+    bassInChord = false;
+    for (int i = 0; i < shape.count; ++i) {
+        const int pc = (root + shape.intervals[i]) % pitchClassCount;
+        s += x[pc];
+        bassInChord = bassInChord || pc == bassPitchClass;
+    }
+    s /= norm * std::sqrt(static_cast<double>(shape.count));
+    if (bassPitchClass == root) s += rootOnBass;
+    else if (bassPitchClass >= 0 && !bassInChord) s -= bassOutside;
+    return s;
+}
+
+unsigned pitchClassSet(const Chord& chord) noexcept {
+    const ChordShape shape = chordShape(chord.quality);
+    unsigned set = 0;
+    for (int i = 0; i < shape.count; ++i) set |= 1u << ((chord.root + shape.intervals[i]) % pitchClassCount);
+    return set;
+}
 
 } // namespace
 
 Chord ChordEstimator::classify(const double (&chroma)[pitchClassCount], int bassPitchClass, double* score,
                                double minimum) noexcept {
-    double largest = 0.0;
-    for (double c : chroma)
-        if (c > largest) largest = c;
+    double x[pitchClassCount];
+    const double norm = profileVector(chroma, x);
     Chord best;
     double bestScore = 0.0;
-    if (largest > 0.0) {
-        double x[pitchClassCount];
-        double norm = 0.0;
-        for (int k = 0; k < pitchClassCount; ++k) {
-            const double v = chroma[k] / largest - profileFloor;
-            x[k] = v > 0.0 ? v : 0.0;
-            norm += x[k] * x[k];
-        }
-        norm = std::sqrt(norm);
-        for (int q = 0; q < chordQualityCount && norm > 0.0; ++q) {
-            const ChordShape shape = chordShape(static_cast<ChordQuality>(q));
-            const double templateNorm = std::sqrt(static_cast<double>(shape.count));
-            for (int root = 0; root < pitchClassCount; ++root) {
-                double s = 0.0;
-                bool bassInChord = false;
-                for (int i = 0; i < shape.count; ++i) {
-                    const int pc = (root + shape.intervals[i]) % pitchClassCount;
-                    s += x[pc];
-                    bassInChord = bassInChord || pc == bassPitchClass;
-                }
-                s /= norm * templateNorm;
-                if (bassPitchClass == root) s += rootOnBass;
-                else if (bassPitchClass >= 0 && !bassInChord) s -= bassOutside;
-                if (s > bestScore) {
-                    bestScore = s;
-                    best.root = root;
-                    best.quality = static_cast<ChordQuality>(q);
-                    best.bass = bassInChord ? bassPitchClass : root;
-                }
+    for (int q = 0; q < chordQualityCount && norm > 0.0; ++q)
+        for (int root = 0; root < pitchClassCount; ++root) {
+            bool bassInChord = false;
+            const double s = chordScore(x, norm, root, static_cast<ChordQuality>(q), bassPitchClass, bassInChord);
+            if (s > bestScore) {
+                bestScore = s;
+                best.root = root;
+                best.quality = static_cast<ChordQuality>(q);
+                best.bass = bassInChord ? bassPitchClass : root;
             }
         }
-    }
     if (score) *score = bestScore;
     if (bestScore < minimum) return Chord{};
     return best;
@@ -78,6 +105,7 @@ void ChordEstimator::reset() noexcept {
     mCurrent = Chord{};
     mCandidate = Chord{};
     for (double& x : mPrevious) x = 0.0;
+    for (double& x : mProfile) x = 0.0;
     mSinceOnset = longAgo;
 }
 
@@ -135,11 +163,34 @@ void ChordEstimator::update(const NoteSpectrum& spectrum) noexcept {
             if (bass < 0 && a[n] >= bassShare * mNotes.largest) bass = n;
             chroma[n % pitchClassCount] += std::sqrt(a[n]);
         }
+        // Outside an onset the profile, scaled to its largest value, is
+        // smoothed over about 0.1 s: a held chord's frames differ in their
+        // weakest notes, and a seventh or a partial that comes and goes
+        // would make the label flicker between a triad and its seventh.
+        double largest = 0.0;
+        for (double c : chroma)
+            if (c > largest) largest = c;
+        const double keep = onset ? 0.0 : std::exp(-mJobSeconds / profileSeconds);
+        for (int k = 0; k < pitchClassCount; ++k) {
+            mProfile[k] = keep * mProfile[k] + (1.0 - keep) * (largest > 0.0 ? chroma[k] / largest : 0.0);
+            chroma[k] = mProfile[k];
+        }
         // A bass in an octave whose frame holds mostly what sounded before
         // waits for it: until then the chord is named in root position.
         if (bass >= 0 && !fresh[octaveOf(bass)]) bass = -1;
-        found = classify(chroma, bass >= 0 ? bass % pitchClassCount : -1, &score,
-                         onset ? onsetMinimumScore : minimumScore);
+        const int bassPitchClass = bass >= 0 ? bass % pitchClassCount : -1;
+        found = classify(chroma, bassPitchClass, &score, onset ? onsetMinimumScore : minimumScore);
+        // Chords of the same notes (C sus4 and F sus2) are the bass's to
+        // tell apart: no hold between them.
+        if (!onset && !mCurrent.none() && (found.none() || pitchClassSet(found) != pitchClassSet(mCurrent))) {
+            double x[pitchClassCount];
+            const double norm = profileVector(chroma, x);
+            bool bassInChord = false;
+            const double held = norm > 0.0 ? chordScore(x, norm, mCurrent.root, mCurrent.quality,
+                                                         bassPitchClass, bassInChord)
+                                           : 0.0;
+            if (held >= holdScore && held >= score - holdMargin) found = mCurrent;
+        }
     }
     if (found == mCurrent) {
         mCandidate = found;

@@ -21,7 +21,11 @@
 // short onset path instead: for 0.2 s the octaves whose long frames still
 // hold the previous sound count only as far as they hold the new one, a
 // chord scoring 0.75 is named at once, and the bass waits for its octave's
-// frame (the chord shows in root position until then).
+// frame (the chord shows in root position until then). Outside an onset the
+// profile is smoothed over about 0.1 s, and the shown chord stays while it
+// still scores 0.7 and within 0.03 of the best (a plucked chord's upper
+// notes die away first), unless the best has the same notes (the bass tells
+// C sus4 from F sus2).
 // Allocation-free; one thread.
 
 #include "analysis/MusicalNames.h"
@@ -59,6 +63,7 @@ private:
     double mJobSeconds;
     double mPrevious[noteCount] = {};  // square roots of the last frame
     double mSinceOnset = 1e9;
+    double mProfile[pitchClassCount] = {};  // smoothed, largest value 1
     NoteDecomposition mNotes;
     Chord mCurrent;
     Chord mCandidate;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -190,6 +192,28 @@ INSTANTIATE_TEST_SUITE_P(
                                  ChordQuality::Major7, "F:maj7"},
                       ChangeCase{"silence to B hdim7", {}, {35, 38, 41, 45}, 11, ChordQuality::HalfDiminished7,
                                  "B:hdim7"}));
+
+// A plucked chord whose upper notes die away first, as a guitar's do: the
+// chord stays named while what is left still fits it (A# and D alone fit
+// A# major no better than D minor or G minor).
+TEST(ChordDecay, PluckedChordKeepsItsNameWhileItsUpperNotesFade)
+{
+    const std::vector<std::pair<int, double>> notes = {{34, 3.0}, {38, 0.6}, {41, 0.15}};  // A#3 D4 F4, decay s
+    EstimateRun run;
+    const auto frames = run.feed(2.0, [&](double t) {
+        double s = 0.0;
+        for (const auto& [note, decay] : notes)
+            s += std::exp(-t / decay) * toneSample(Tone{noteHz(note, 440.0)}, t);
+        return s;
+    });
+    int named = 0, after = 0;
+    for (const auto& f : frames) {
+        if (f.seconds < 0.3) continue;
+        ++after;
+        named += Label(f.chord()) == "A#:maj";
+    }
+    EXPECT_EQ(named, after) << "A#:maj for " << named << " of " << after << " frames";
+}
 
 TEST(ChordNames, HarteAndSymbols)
 {
