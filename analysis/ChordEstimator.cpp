@@ -36,6 +36,10 @@ constexpr double profileSeconds = 0.09;
 // a triad fit any of the triads that hold them.
 constexpr double holdScore = 0.7;
 constexpr double holdMargin = 0.03;
+// Dying away: the sum of the square-rooted magnitudes below this share of
+// its largest since the onset.
+constexpr double decayShare = 0.85;
+constexpr double decayHoldAfter = 0.4;  // s
 
 // The profile scaled to its largest value, less a floor; its norm (0 when
 // empty).
@@ -107,12 +111,16 @@ void ChordEstimator::reset() noexcept {
     for (double& x : mPrevious) x = 0.0;
     for (double& x : mProfile) x = 0.0;
     mSinceOnset = longAgo;
+    mOnsetLevel = 0.0;
+    mShownFor = 0.0;
 }
 
 double ChordEstimator::novelty(const double (&m)[noteCount]) noexcept {
     double rise = 0.0, total = 0.0;
+    mLevel = 0.0;
     for (int n = 0; n < noteCount; ++n) {
         const double now = m[n] > 0.0 ? std::sqrt(m[n]) : 0.0;  // NaN counts as silent
+        mLevel += now;
         if (n >= quickOctavesFrom) {
             if (now > mPrevious[n]) rise += now - mPrevious[n];
             total += now;
@@ -144,8 +152,12 @@ void ChordEstimator::update(const NoteSpectrum& spectrum) noexcept {
     // count only as far as their frames hold the new sound, so the new
     // chord's notes come from their upper partials at once, and a chord is
     // named on its first clear frame.
-    if (novelty(spectrum.magnitudes) >= onsetNovelty && mSinceOnset >= onsetSpacing) mSinceOnset = 0.0;
-    else if (mSinceOnset < longAgo) mSinceOnset += mJobSeconds;
+    if (novelty(spectrum.magnitudes) >= onsetNovelty && mSinceOnset >= onsetSpacing) {
+        mSinceOnset = 0.0;
+        mOnsetLevel = 0.0;
+    } else if (mSinceOnset < longAgo) mSinceOnset += mJobSeconds;
+    if (mLevel > mOnsetLevel) mOnsetLevel = mLevel;
+    mShownFor += mJobSeconds;
     const bool onset = mSinceOnset <= onsetWindow;
     double weights[noteCount];
     bool fresh[octaveCount];
@@ -189,14 +201,27 @@ void ChordEstimator::update(const NoteSpectrum& spectrum) noexcept {
             const double held = norm > 0.0 ? chordScore(x, norm, mCurrent.root, mCurrent.quality,
                                                          bassPitchClass, bassInChord)
                                            : 0.0;
-            if (held >= holdScore && held >= score - holdMargin) found = mCurrent;
+            // A chord that has lost notes while it dies away is still that
+            // chord, once it has been shown long enough not to be an
+            // onset's misreading.
+            const bool lostNotes = !found.none() && (pitchClassSet(found) & ~pitchClassSet(mCurrent)) == 0;
+            const bool dying = mLevel < decayShare * mOnsetLevel;
+            if (held >= holdScore &&
+                (held >= score - holdMargin || (lostNotes && dying && mShownFor >= decayHoldAfter)))
+                found = mCurrent;
         }
     }
     if (found == mCurrent) {
         mCandidate = found;
         return;
     }
-    if (found == mCandidate || (!found.none() && (onset || score >= clearScore))) mCurrent = found;
+    if (found == mCandidate || (!found.none() && (onset || score >= clearScore))) {
+        // A new bass under the same chord (its inversion confirmed) keeps
+        // the time it has been shown.
+        if (found.none() || mCurrent.none() || found.root != mCurrent.root || found.quality != mCurrent.quality)
+            mShownFor = 0.0;
+        mCurrent = found;
+    }
     mCandidate = found;
 }
 

@@ -24,8 +24,10 @@
 // frame (the chord shows in root position until then). Outside an onset the
 // profile is smoothed over about 0.1 s, and the shown chord stays while it
 // still scores 0.7 and within 0.03 of the best (a plucked chord's upper
-// notes die away first), unless the best has the same notes (the bass tells
-// C sus4 from F sus2).
+// notes die away first), or, once shown for 0.4 s, while the sound dies
+// away (its level below 0.85 of its height since the onset) and the best
+// holds no note that the shown chord lacks; never against a best of the
+// same notes (the bass tells C sus4 from F sus2).
 // Allocation-free; one thread.
 
 #include "analysis/MusicalNames.h"
@@ -54,7 +56,8 @@ public:
     const Chord& current() const noexcept { return mCurrent; }
 
 private:
-    // How much the quick octaves rose since the last frame; keeps this one.
+    // How much the quick octaves rose since the last frame; keeps this one
+    // and its level.
     double novelty(const double (&magnitudes)[noteCount]) noexcept;
     // How much each bin counts during an onset, and which octaves' frames
     // hold mostly the new sound.
@@ -64,6 +67,9 @@ private:
     double mPrevious[noteCount] = {};  // square roots of the last frame
     double mSinceOnset = 1e9;
     double mProfile[pitchClassCount] = {};  // smoothed, largest value 1
+    double mLevel = 0.0;       // sum of the square-rooted magnitudes
+    double mOnsetLevel = 0.0;  // its largest since the last onset
+    double mShownFor = 0.0;   // s since the shown chord changed
     NoteDecomposition mNotes;
     Chord mCurrent;
     Chord mCandidate;

@@ -33,8 +33,12 @@ const Estimates& MusicalEstimator::update(const NoteFrame& frame, double tuningH
     mEstimates.keyTonic = mKey.tonic();
     mEstimates.keyMode = mKey.mode();
     mEstimates.keyStrength = mKey.strength();
-    // Silence and noise leave the last confident offset in place.
-    constexpr double confident = 0.3;
+    // Silence and noise leave the last confident offset in place. Little
+    // confidence is enough: with the bins on the tuning in force, a
+    // quarter-tone-off input's notes are heard faintly and give little
+    // evidence until the bins move to them, and a wrong move costs nothing
+    // (the quarter-tone bins measure any offset).
+    constexpr double confident = 0.1;
     if (mEstimates.tuningHz > 0.0 && tuningHz > 0.0 && mEstimates.tuningConfidence >= confident) {
         const double cents = 1200.0 * std::log2(mEstimates.tuningHz / tuningHz);
         mInputOffset = cents - 100.0 * std::round(cents / 100.0);

@@ -39,7 +39,7 @@ public:
 
     const Estimates& estimates() const noexcept { return mEstimates; }
     // Where the notes' bins belong: the input's offset in cents from the
-    // tuning in force (-50..50) by the last confident tuning estimate, 0
+    // tuning in force (-50..50) by the last tuning estimate of some confidence, 0
     // before one.
     double inputOffsetCents() const noexcept { return mInputOffset; }
     const NoteSpectrum& spectrum() const noexcept { return mSpectrum; }

@@ -10,7 +10,8 @@
 //    same with the musical estimates switched off;
 //    octave_job/cold: the same with the core's caches swept before each run;
 //  - estimates_job: the musical estimates of one 20 ms pitch-class job on a
-//    chord (note spectrum, tuning, chord, key, packet);
+//    chord (note spectrum, tuning, chord, key, packet); estimates_job/cold:
+//    the same with the core's caches swept before each run;
 //  - instance_cpu/...: instances behind the VST 3 glue as a host holds them,
 //    fed stereo 32-bit blocks of 512 at 48 kHz in real time, reporting the
 //    process's CPU time as a percentage of one core (and the audio thread's
@@ -365,7 +366,7 @@ void reportCpu(benchmark::State& state, double process, double audio) {
 }
 
 // The musical estimates of one pitch-class job, on three tones.
-void estimatesJob(benchmark::State& state) {
+void estimatesJob(benchmark::State& state, bool cold) {
     auto s = preparedInstance(48000.0, 512);
     if (!s) {
         state.SkipWithError("set-up failed");
@@ -377,8 +378,16 @@ void estimatesJob(benchmark::State& state) {
         source.process(*s);
         for (int o = 0; o < Spectrine::kOctaves; ++o) s->ProcessOctave(Cqt::ScheduleElement{0, o, 0});
     }
+    std::vector<double> sweep(cold ? 256 * 1024 : 0, 1.0);
     EstimatePacket drained;
     for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            for (double& x : sweep) x += 1.0;
+            benchmark::DoNotOptimize(sweep.data());
+            benchmark::ClobberMemory();
+            state.ResumeTiming();
+        }
         s->ComputeEstimates();
         while (SpectrineTestAccess::EstimateQueue(*s).pop(drained)) {
         }
@@ -578,7 +587,11 @@ void registerPluginBenchmarks() {
     benchmark::RegisterBenchmark("octave_job/no_estimates", octaveJob, false)->Unit(benchmark::kNanosecond);
     // A fixed count: each run sweeps 2 MB outside the timing.
     benchmark::RegisterBenchmark("octave_job/cold", octaveJobCold)->Iterations(3000)->Unit(benchmark::kNanosecond);
-    benchmark::RegisterBenchmark("estimates_job", estimatesJob)->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark("estimates_job", estimatesJob, false)->Unit(benchmark::kNanosecond);
+    // As octave_job/cold: the job's state swept out of the core's caches
+    // first, as after 20 ms of other work on a busy machine.
+    benchmark::RegisterBenchmark("estimates_job/cold", estimatesJob, true)->Iterations(3000)
+        ->Unit(benchmark::kNanosecond);
     // One real-time stretch each; the time shown is the process CPU time.
     const std::pair<const char*, std::pair<Kind, int>> instances[] = {
         {"instance_cpu/live", {Kind::Live, 1}},

@@ -195,25 +195,43 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A plucked chord whose upper notes die away first, as a guitar's do: the
 // chord stays named while what is left still fits it (A# and D alone fit
-// A# major no better than D minor or G minor).
-TEST(ChordDecay, PluckedChordKeepsItsNameWhileItsUpperNotesFade)
+// A# major no better than D minor or G minor), and a seventh chord stays a
+// seventh chord when its seventh on top has died away.
+struct DecayCase {
+    const char* what;
+    std::vector<std::pair<int, double>> notes;  // C1 line, decay time in s
+    double from;                                // s: named from then on
+    const char* expected;
+};
+
+void PrintTo(const DecayCase& c, std::ostream* os) { *os << c.what; }
+
+class ChordDecay : public ::testing::TestWithParam<DecayCase> {};
+
+TEST_P(ChordDecay, PluckedChordKeepsItsNameWhileItsUpperNotesFade)
 {
-    const std::vector<std::pair<int, double>> notes = {{34, 3.0}, {38, 0.6}, {41, 0.15}};  // A#3 D4 F4, decay s
+    const DecayCase& c = GetParam();
     EstimateRun run;
     const auto frames = run.feed(2.0, [&](double t) {
         double s = 0.0;
-        for (const auto& [note, decay] : notes)
+        for (const auto& [note, decay] : c.notes)
             s += std::exp(-t / decay) * toneSample(Tone{noteHz(note, 440.0)}, t);
         return s;
     });
     int named = 0, after = 0;
     for (const auto& f : frames) {
-        if (f.seconds < 0.3) continue;
+        if (f.seconds < c.from) continue;
         ++after;
-        named += Label(f.chord()) == "A#:maj";
+        named += Label(f.chord()) == c.expected;
     }
-    EXPECT_EQ(named, after) << "A#:maj for " << named << " of " << after << " frames";
+    EXPECT_EQ(named, after) << c.expected << " for " << named << " of " << after << " frames";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Decays, ChordDecay,
+    ::testing::Values(DecayCase{"A# major, F4 and D4 fading", {{34, 3.0}, {38, 0.6}, {41, 0.15}}, 0.3, "A#:maj"},
+                      DecayCase{"C min7, its seventh fading", {{24, 1.0}, {27, 1.0}, {31, 1.0}, {34, 0.2}}, 0.5,
+                                "C:min7"}));
 
 TEST(ChordNames, HarteAndSymbols)
 {

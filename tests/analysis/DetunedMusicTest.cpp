@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,32 @@ TEST(DetunedInput, KeysAsInTune)
         EXPECT_NEAR(std::remainder(1200.0 * std::log2(last.packet.values[0] / a4), 100.0), 0.0, 1.0)
             << "tuning at offset " << c.offset;
     }
+}
+
+// A stiff string's tone (a piano's): partials 1..12 stretched sharp,
+// f_k = k f sqrt(1 + B k^2), falling as 1/k. A quarter tone off, the
+// analyser's bins hardly see its fundamental and low partials, so the first
+// estimate rests on little evidence; it must still move the notes' bins to
+// the input, where the tone is heard in full.
+TEST(DetunedInput, StiffStringAQuarterToneOff)
+{
+    for (double offset : {-50.0, 50.0})
+        for (int note : {44, 56}) {
+            EstimateRun run(44100.0, 440.0);
+            const double f = noteHz(note, 440.0 * std::exp2(offset / 1200.0));
+            constexpr double stiffness = 0.0004;
+            const auto frames = run.feed(3.0, [f](double t) {
+                double s = 0.0;
+                for (int k = 1; k <= 12; ++k)
+                    s += 0.1 / k * std::sin(2.0 * std::numbers::pi * k * f * std::sqrt(1.0 + stiffness * k * k) * t + k);
+                return s;
+            });
+            // The fundamental sits sqrt(1 + B) sharp of f.
+            const double a4 = 440.0 * std::exp2(offset / 1200.0) * std::sqrt(1.0 + stiffness);
+            const double error = std::remainder(1200.0 * std::log2(frames.back().packet.values[0] / a4), 100.0);
+            EXPECT_NEAR(error, 0.0, 3.0) << "offset " << offset << " note " << note;
+            EXPECT_GT(frames.back().packet.values[1], 0.5) << "offset " << offset << " note " << note;
+        }
 }
 
 } // namespace

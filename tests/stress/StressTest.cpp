@@ -20,6 +20,7 @@
 // SPECTRINE_STRESS_EDITORS=0 keeps the editors closed.
 
 #include "tests/host/HostedPlugin.h"
+#include "tests/support/ThreadCount.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -45,6 +45,7 @@
 namespace {
 
 using namespace TestHost;
+using testsupport::ThreadCount;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kInstances = 32;
@@ -59,14 +60,6 @@ double EnvSeconds(const char* name, double fallback)
         return fallback;
     const double value = std::atof(text);
     return value > 0.0 && value < 36000.0 ? value : fallback;
-}
-
-int ThreadCount()
-{
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
-        ++count;
-    return count;
 }
 
 // Parent windows for editors, on a private X server. Without one (no Xvfb,

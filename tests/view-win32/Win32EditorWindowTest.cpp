@@ -308,10 +308,7 @@ protected:
         loop.PumpUntil([&] { return loop.TimerCalls(2) >= target; });
     }
     IEditOverlayControl& Overlay() { return *plug->Window()->GetOverlay(); }
-    double PlainValue(int id)
-    {
-        return instance->controller->normalizedParamToPlain(id, instance->controller->getParamNormalized(id));
-    }
+    double PlainValue(int id) { return instance->PlainValue(ParamID(id)); }
 
     HWND parent = nullptr;
     MessageLoop loop;
@@ -547,13 +544,7 @@ TEST_F(Win32EditorWindow, TuningCaptionTakesATypedValue)
     // Keys from the host's onKeyDown work too; out of range is clamped.
     Click(817, 11);
     ASSERT_TRUE(loop.PumpUntil([&] { return Overlay().IsOpen(); }));
-    for (char16 c : {u'9', u'9', u'9'})
-        EXPECT_EQ(view->onKeyDown(c, 0, 0), kResultTrue);
-    EXPECT_EQ(view->onKeyDown(u'\r', 0, 0), kResultTrue);
-    EXPECT_FALSE(Overlay().IsOpen());
-    EXPECT_NEAR(PlainValue(0), 465.0, 1e-9);
-    // With nothing open the host keeps its keys.
-    EXPECT_EQ(view->onKeyDown(u'1', 0, 0), kResultFalse);
+    ExpectHostKeysEnterAClampedTuning(*view, *instance, Overlay());
 }
 
 // The wheel (WM_MOUSEWHEEL, in screen coordinates, Shift or Control for

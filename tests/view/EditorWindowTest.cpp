@@ -254,7 +254,7 @@ protected:
             runLoop.RunOnce();
     }
     IEditOverlayControl& Overlay() { return *plug->Window()->GetOverlay(); }
-    double PlainValue(int id) { return instance->controller->normalizedParamToPlain(id, instance->controller->getParamNormalized(id)); }
+    double PlainValue(int id) { return instance->PlainValue(ParamID(id)); }
 
     XErrorHandler previousHandler = nullptr;
     Window parent = 0;
@@ -505,13 +505,7 @@ TEST_F(EditorWindow, TuningCaptionTakesATypedValue)
     // Out of range is clamped; a key from the host's onKeyDown works too.
     Click(817, 11);
     ASSERT_TRUE(runLoop.PumpUntil([&] { return Overlay().IsOpen(); }));
-    for (char16 c : {u'9', u'9', u'9'})
-        EXPECT_EQ(view->onKeyDown(c, 0, 0), kResultTrue);
-    EXPECT_EQ(view->onKeyDown(u'\r', 0, 0), kResultTrue);
-    EXPECT_FALSE(Overlay().IsOpen());
-    EXPECT_NEAR(PlainValue(0), 465.0, 1e-9);
-    // With nothing open the host keeps its keys.
-    EXPECT_EQ(view->onKeyDown(u'1', 0, 0), kResultFalse);
+    ExpectHostKeysEnterAClampedTuning(*view, *instance, Overlay());
 }
 
 TEST_F(EditorWindow, ChannelCaptionOpensAMenuOfTheInputs)

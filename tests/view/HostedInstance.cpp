@@ -169,4 +169,15 @@ tresult PLUGIN_API HostFrame::resizeView(IPlugView* view, ViewRect* newSize)
     return view->onSize(&rect);
 }
 
+void ExpectHostKeysEnterAClampedTuning(IPlugView& view, const Instance& instance,
+                                       const iplug::igraphics::IEditOverlayControl& overlay)
+{
+    for (char16 c : {u'9', u'9', u'9'})
+        EXPECT_EQ(view.onKeyDown(c, 0, 0), kResultTrue);
+    EXPECT_EQ(view.onKeyDown(u'\r', 0, 0), kResultTrue);
+    EXPECT_FALSE(overlay.IsOpen());
+    EXPECT_NEAR(instance.PlainValue(0), 465.0, 1e-9);
+    EXPECT_EQ(view.onKeyDown(u'1', 0, 0), kResultFalse);
+}
+
 } // namespace viewtest

@@ -3,6 +3,7 @@
 // instance made through the module's factory in-process, a component handler
 // that records edits and the threads they came on, and the host's plug frame.
 
+#include "platform/graphics/IEditOverlayControl.h"
 #include "platform/vst3/abi/IAudioProcessor.h"
 #include "platform/vst3/abi/IComponent.h"
 #include "platform/vst3/abi/IComponentHandler.h"
@@ -77,6 +78,11 @@ struct Instance : testsupport::FactoryInstance {
     IPlugView* CreateView() { return controller->createView(ViewType::kEditor); }
     // The component's state as a host's stream takes it.
     tresult SaveState(std::vector<char>& bytes);
+    // The parameter's plain value as the controller holds it.
+    double PlainValue(ParamID id) const
+    {
+        return controller->normalizedParamToPlain(id, controller->getParamNormalized(id));
+    }
 
     Handler handler;
     double phase = 0.0;
@@ -104,5 +110,11 @@ public:
 private:
     int mRefs = 1;
 };
+
+// With the "Tuning" caption's entry open: "999" and Return through the
+// host's onKeyDown reach the entry, which closes with the value clamped to
+// 465 Hz; with nothing open the host keeps its keys.
+void ExpectHostKeysEnterAClampedTuning(IPlugView& view, const Instance& instance,
+                                       const iplug::igraphics::IEditOverlayControl& overlay);
 
 } // namespace viewtest

@@ -348,6 +348,14 @@ def main():
     within = 100.0 * sum(e <= 3.0 for e in absolute) / len(absolute)
     out(f"detuned pieces: n={len(absolute)}, |error| median {statistics.median(absolute):.2f}, "
         f"90th percentile {p90:.2f}, within ±3 ct {within:.1f} %")
+    # An input 50 ct flat of A = 440 sounds as one a semitone lower tuned
+    # 50 ct sharp: the two references name the same sound, so the error is
+    # also given folded into a semitone.
+    folded = sorted(abs((e + 50.0) % 100.0 - 50.0) for c, es in errors_by_detuning.items() if c != 0 for e in es)
+    p90_folded = folded[min(len(folded) - 1, math.ceil(0.9 * len(folded)) - 1)]
+    within_folded = 100.0 * sum(e <= 3.0 for e in folded) / len(folded)
+    out(f"  folded into a semitone: |error| median {statistics.median(folded):.2f}, "
+        f"90th percentile {p90_folded:.2f}, within ±3 ct {within_folded:.1f} %")
 
     text = "\n".join(lines) + "\n"
     print(text, end="")
