@@ -1,5 +1,7 @@
 #include "analysis/NoteDecomposition.h"
 
+#include <iterator>
+
 namespace Analysis {
 
 namespace {
@@ -55,32 +57,40 @@ void NoteDecomposition::analyse(const double (&m)[noteCount], const double* weig
         activation[c] = held / norm[c];
     }
 
+    // The updates read dense arrays padded with zeros, so each loop runs
+    // over all bins without bounds or activity tests and the compiler
+    // vectorises it. The sums keep the order of adding one note at a time,
+    // lowest first, and a silent note or bin adds an exact zero, so the
+    // results are the same to the bit as the loops over sounding notes only.
+    constexpr int reach = 36;  // the highest partial's distance
+    static_assert(partials[std::size(partials) - 1].semitones == reach, "partials in rising order");
+    static_assert(std::size(partials) == 8, "the unrolled sums below name each partial");
+    constexpr Partial p0 = partials[0], p1 = partials[1], p2 = partials[2], p3 = partials[3];
+    constexpr Partial p4 = partials[4], p5 = partials[5], p6 = partials[6], p7 = partials[7];
+    double padded[reach + noteCount] = {};  // padded[reach + c]: activation of note c
     double model[noteCount];
-    double ratio[noteCount];
+    double ratio[noteCount + reach] = {};   // zero beyond the last bin
     for (int it = 0; it < iterations; ++it) {
-        for (double& x : model) x = tiny;
-        for (int c = 0; c < candidateCount; ++c) {
-            const double a = activation[c];
-            if (!(a > 0.0)) continue;
-            for (const Partial& p : partials) {
-                const int k = c + p.semitones;
-                if (k >= noteCount) break;
-                model[k] += p.level * a;
-            }
-        }
+        for (int c = 0; c < candidateCount; ++c) padded[reach + c] = activation[c];
+        // Highest partial first: the order in which the notes' shares
+        // arrive when they are added note by note, lowest note first.
+        const double* a = padded + reach;
+        for (int k = 0; k < noteCount; ++k)
+            model[k] = tiny + p7.level * a[k - p7.semitones] + p6.level * a[k - p6.semitones] +
+                       p5.level * a[k - p5.semitones] + p4.level * a[k - p4.semitones] +
+                       p3.level * a[k - p3.semitones] + p2.level * a[k - p2.semitones] +
+                       p1.level * a[k - p1.semitones] + p0.level * a[k - p0.semitones];
         for (int n = 0; n < noteCount; ++n) ratio[n] = w[n] * y[n] / model[n];
         for (int c = 0; c < candidateCount; ++c) {
-            if (!(activation[c] > 0.0)) continue;
-            double s = 0.0;
-            for (const Partial& p : partials) {
-                const int k = c + p.semitones;
-                if (k >= noteCount) break;
-                s += p.level * ratio[k];
-            }
-            const double a = activation[c] * s / norm[c];
-            // A note this far below the peak stays out: it no longer costs
-            // the updates anything.
-            activation[c] = a >= dropped ? a : 0.0;
+            const double* r = ratio + c;
+            const double s = 0.0 + p0.level * r[p0.semitones] + p1.level * r[p1.semitones] +
+                             p2.level * r[p2.semitones] + p3.level * r[p3.semitones] +
+                             p4.level * r[p4.semitones] + p5.level * r[p5.semitones] +
+                             p6.level * r[p6.semitones] + p7.level * r[p7.semitones];
+            const double next = activation[c] * s / norm[c];
+            // A note this far below the peak stays out (a dropped note's
+            // update multiplies zero).
+            activation[c] = next >= dropped ? next : 0.0;
         }
     }
     for (double& a : activation) {

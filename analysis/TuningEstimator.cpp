@@ -78,18 +78,36 @@ void TuningEstimator::estimate() noexcept {
         mOffset = 0.0;
         return;
     }
-    // The histogram with its wrap-around copied to both ends, so the
-    // smoothing runs without index arithmetic.
+    // The smoothing's triangle (weights 9 - |k| for |k| <= 8) is a box of 9
+    // cells applied twice: two running sums over the histogram with its
+    // wrap-around copied to both ends, a few hundred additions in place of
+    // 17 multiply-adds per cell.
+    constexpr int half = smoothCells / 2;
+    constexpr int width = 2 * half + 1;
+    static_assert(2 * half == smoothCells, "the triangle splits into two equal boxes");
     double padded[cells + 2 * smoothCells];
-    for (int k = 0; k < cells + 2 * smoothCells; ++k) padded[k] = mHistogram[(k - smoothCells + cells) % cells];
+    for (int k = 0; k < smoothCells; ++k) {
+        padded[k] = mHistogram[cells - smoothCells + k];
+        padded[cells + smoothCells + k] = mHistogram[k];
+    }
+    for (int k = 0; k < cells; ++k) padded[smoothCells + k] = mHistogram[k];
+    // once[j]: the box sum centred on cell j - half, j = 0..cells + smoothCells - 1.
+    double once[cells + smoothCells];
+    double run = 0.0;
+    for (int k = 0; k < width; ++k) run += padded[k];
+    once[0] = run;
+    for (int j = 1; j < cells + smoothCells; ++j) {
+        run += padded[j + width - 1] - padded[j - 1];
+        once[j] = run;
+    }
     int best = 0;
     double bestValue = -1.0;
+    run = 0.0;
+    for (int k = 0; k < width; ++k) run += once[k];
     for (int i = 0; i < cells; ++i) {
-        const double* around = padded + i + smoothCells;
-        double s = (smoothCells + 1) * around[0];
-        for (int k = 1; k <= smoothCells; ++k) s += (smoothCells + 1 - k) * (around[-k] + around[k]);
-        if (s > bestValue) {
-            bestValue = s;
+        if (i > 0) run += once[i + width - 1] - once[i - 1];
+        if (run > bestValue) {
+            bestValue = run;
             best = i;
         }
     }
