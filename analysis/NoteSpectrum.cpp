@@ -41,12 +41,14 @@ void NoteSpectrum::analyse(const double (&m)[noteCount]) noexcept {
             const double x = m[noteOf(o, b)];
             sorted[b] = x > 0.0 ? x : 0.0;
         }
-        for (int i = 1; i < binsPerOctave; ++i)
-            for (int j = i; j > 0 && sorted[j - 1] > sorted[j]; --j) {
-                const double t = sorted[j - 1];
-                sorted[j - 1] = sorted[j];
-                sorted[j] = t;
-            }
+        // Insertion with the new value held aside: swapping neighbours in
+        // place makes each step wait for the store of the one before.
+        for (int i = 1; i < binsPerOctave; ++i) {
+            const double x = sorted[i];
+            int j = i;
+            for (; j > 0 && sorted[j - 1] > x; --j) sorted[j] = sorted[j - 1];
+            sorted[j] = x;
+        }
         median[o] = 0.5 * (sorted[5] + sorted[6]);
     }
 

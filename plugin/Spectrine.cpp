@@ -426,10 +426,15 @@ void Spectrine::ComputeEstimates() noexcept
             noteFrame.cents[n] = binCents[o][k].load(std::memory_order_relaxed);
         }
     const double rate = engine.octaveRates()[0];
-    for (int k = 0; k < kBins; ++k)
-        noteFrame.nominalCycles[k] = rate > 0.0 ? Cqt::binFrequency(Tuning(), 0, k) / rate : 0.0;
+    const double tuningHz = Tuning();
+    if (rate != noteFrameDesign[0] || tuningHz != noteFrameDesign[1]) {
+        noteFrameDesign[0] = rate;
+        noteFrameDesign[1] = tuningHz;
+        for (int k = 0; k < kBins; ++k)
+            noteFrame.nominalCycles[k] = rate > 0.0 ? Cqt::binFrequency(tuningHz, 0, k) / rate : 0.0;
+    }
     noteFrame.inputOffsetCents = inputOffsetCents.load(std::memory_order_relaxed);
-    const Analysis::Estimates& e = estimator.update(noteFrame, Tuning());
+    const Analysis::Estimates& e = estimator.update(noteFrame, tuningHz);
     // The octave workers centre the input's bins on a confident estimate.
     inputOffsetCents.store(estimator.inputOffsetCents(), std::memory_order_relaxed);
     const Analysis::NoteSpectrum& spectrum = estimator.spectrum();

@@ -240,6 +240,9 @@ private:
     // The pitch-class worker's estimators (set up here, reset by OnReset).
     Analysis::MusicalEstimator estimator;
     Analysis::NoteFrame noteFrame;
+    // The rate and tuning noteFrame.nominalCycles were computed for (36
+    // powers each time): the pitch-class worker's own.
+    double noteFrameDesign[2] = {};
     // Working storage of the pitch-class and octave-mean workers.
     double pitchClassValues[kBins] = {};
     double octaveMeans[kOctaves] = {};
