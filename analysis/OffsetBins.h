@@ -44,13 +44,8 @@ public:
             mEnd[b] = std::clamp(256 - mFirst[b], mBegin[b], taps);
             for (int t = 0; t < taps; ++t) {
                 const int j = mFirst[b] + t;
-                const std::complex<double> k = (cycles[b] > 0.0 && j >= 1 && j <= 255)
-                                                   ? windowTransform(j - centre) / 512.0
-                                                   : std::complex<double>{};
-                mByReal[b][t][0] = k.real();
-                mByReal[b][t][1] = k.imag();
-                mByImag[b][t][0] = -k.imag();
-                mByImag[b][t][1] = k.real();
+                mKernel[b][t] = (cycles[b] > 0.0 && j >= 1 && j <= 255) ? windowTransform(j - centre) / 512.0
+                                                                        : std::complex<double>{};
             }
         }
     }
@@ -58,18 +53,14 @@ public:
     // spectrum: the frame's 256 scaled spectrum values as (re, im) pairs,
     // value 0 carrying X[0] and X[256] (never read). out[b]: (re, im).
     void apply(const double* spectrum, double (&out)[bins][2]) const noexcept {
-        // (re, im) += sr (kr, ki) + si (-ki, kr): the same products and sums
-        // as the complex multiply-add, written as two-lane operations the
-        // compiler can keep in one vector register.
         for (int b = 0; b < bins; ++b) {
             double re = 0.0, im = 0.0;
             for (int t = mBegin[b]; t < mEnd[b]; ++t) {
                 const int j = mFirst[b] + t;
                 const double sr = spectrum[2 * j], si = spectrum[2 * j + 1];
-                const double r0 = sr * mByReal[b][t][0] + si * mByImag[b][t][0];
-                const double r1 = sr * mByReal[b][t][1] + si * mByImag[b][t][1];
-                re += r0;
-                im += r1;
+                const double kr = mKernel[b][t].real(), ki = mKernel[b][t].imag();
+                re += sr * kr - si * ki;
+                im += sr * ki + si * kr;
             }
             out[b][0] = re;
             out[b][1] = im;
@@ -96,9 +87,7 @@ private:
     int mFirst[bins] = {};
     int mBegin[bins] = {};
     int mEnd[bins] = {};
-    // Each tap's kernel value k as (re k, im k) and as (-im k, re k).
-    double mByReal[bins][taps][2] = {};
-    double mByImag[bins][taps][2] = {};
+    std::complex<double> mKernel[bins][taps] = {};
 };
 
 } // namespace Analysis

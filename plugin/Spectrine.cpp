@@ -352,11 +352,20 @@ void Spectrine::ProcessOctave(Cqt::ScheduleElement element) noexcept
 
     if (!estimates)
         return;
-    inputBins[o].apply(spectrum, measured.newer);
-    for (int k = 0; k < kBins; ++k)
-        noteLevels[o][k].store(std::sqrt(measured.newer[k][0] * measured.newer[k][0] +
-                                         measured.newer[k][1] * measured.newer[k][1]),
-                               std::memory_order_relaxed);
+    // Bins centred on the notes at the tuning in force are the analyser's
+    // own: their levels are the magnitudes above, and the input's bins are
+    // needed only for the cents of a pair.
+    const bool ownBins = inputBinsDesign[o][2] == 0.0;
+    if (pair || !ownBins)
+        inputBins[o].apply(spectrum, measured.newer);
+    if (ownBins)
+        for (int k = 0; k < kBins; ++k)
+            noteLevels[o][k].store(packet.values[4 + k], std::memory_order_relaxed);
+    else
+        for (int k = 0; k < kBins; ++k)
+            noteLevels[o][k].store(std::sqrt(measured.newer[k][0] * measured.newer[k][0] +
+                                             measured.newer[k][1] * measured.newer[k][1]),
+                                   std::memory_order_relaxed);
     // A block written between the two frames would make their distance
     // unknown: then the cents of the last pair stay.
     if (pair && unit.sourcePosition() == position)
@@ -367,7 +376,10 @@ void Spectrine::DesignInputBins(int o) noexcept
 {
     const double rate = engine.octaveRates()[o];
     const double tuningHz = Tuning();
-    const double offset = inputOffsetCents.load(std::memory_order_relaxed);
+    // Within a cent of the tuning in force the analyser's own bins serve
+    // (ProcessOctave then takes their levels as they are).
+    const double estimated = inputOffsetCents.load(std::memory_order_relaxed);
+    const double offset = std::fabs(estimated) < 1.0 ? 0.0 : estimated;
     double (&design)[3] = inputBinsDesign[o];
     // A redesign costs 1,800 complex exponentials, and the estimate moves by
     // tenths of a cent from job to job: a cent's move is what makes one.
