@@ -55,6 +55,38 @@ TEST(QuarterToneBins, CentredOnTheAnalysersBinsGiveItsValues)
     }
 }
 
+// The notes' levels in the estimate packet: within a cent of the tuning in
+// force the analyser's own magnitudes (its bins are the input's), and on a
+// detuned input those of the bins moved to it, which see its partials better
+// than the analyser's bins a sixth of a semitone and more away.
+TEST(NoteLevels, TheAnalysersMagnitudesInTuneAndTheMovedBinsWhenDetuned)
+{
+    struct Case {
+        double cents;
+        bool analysersOwn;
+    };
+    for (const Case c : {Case{0.0, true}, Case{0.6, true}, Case{-30.0, false}, Case{20.0, false}}) {
+        EstimateRun run(44100.0, 440.0);
+        const Tone tone{noteHz(45, 440.0 * std::exp2(c.cents / 1200.0))};
+        const auto frames = run.feedTones(2.5, {tone});
+        ASSERT_FALSE(frames.empty());
+        const EstimatePacket& last = frames.back().packet;
+        const double offset = last.values[estimateInputOffsetIndex];
+        EXPECT_NEAR(offset, c.cents, 1.0) << "input " << c.cents << " ct";
+        const auto& magnitudes = SpectrineTestAccess::BinMagnitudes(run.plugin());
+        const auto level = [&](int o, int k) { return last.values[estimateLevelsOffset + o * Spectrine::kBins + k]; };
+        if (c.analysersOwn) {
+            for (int o = 0; o < Spectrine::kOctaves; ++o)
+                for (int k = 0; k < Spectrine::kBins; ++k)
+                    EXPECT_EQ(level(o, k), magnitudes[o][k].load())
+                        << "input " << c.cents << " ct, octave " << o << " bin " << k;
+        } else {
+            // A4: octave 5 of the line counted from the top, bin 9.
+            EXPECT_GT(level(5, 9), 1.05 * magnitudes[5][9].load()) << "input " << c.cents << " ct";
+        }
+    }
+}
+
 struct Detuning {
     double rate;
     double tuningInForce;
