@@ -488,8 +488,13 @@ void estimatesPaired(benchmark::State& state) {
             state.SkipWithError("set-up failed");
             return;
         }
-        const std::vector<pid_t> threads[2] = {newThreads(before, afterA), newThreads(afterA, afterB)};
-        if (threads[0].empty() || threads[1].empty() || threadSecondsOf(threads[0][0]) < 0.0) {
+        // A thread of an earlier benchmark that was still ending when the
+        // list was read can look new here; only the threads whose clocks
+        // can be read count.
+        std::vector<pid_t> threads[2] = {newThreads(before, afterA), newThreads(afterA, afterB)};
+        for (std::vector<pid_t>& ids : threads)
+            ids.erase(std::remove_if(ids.begin(), ids.end(), [](pid_t id) { return threadSecondsOf(id) < 0.0; }), ids.end());
+        if (threads[0].empty() || threads[1].empty()) {
             state.SkipWithError("no per-thread CPU clocks");
             return;
         }
