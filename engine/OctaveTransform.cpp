@@ -60,11 +60,8 @@ bool OctaveTransform::setKernels(const SpectralKernels& kernels, const KernelBin
     return true;
 }
 
-void OctaveTransform::compute(ScheduleElement element) noexcept {
-    if (mSource == nullptr) {
-        mResults.fill(Complex{});
-        return;
-    }
+void OctaveTransform::computeSpectrum(ScheduleElement element) noexcept {
+    if (mSource == nullptr) return;
     // back = delay + 511, kept inside int32 whatever the element holds.
     const int64_t back = std::clamp<int64_t>(int64_t{element.delay} + (frameLength - 1), 0,
                                              std::numeric_limits<int32_t>::max());
@@ -85,6 +82,14 @@ void OctaveTransform::compute(ScheduleElement element) noexcept {
         const double scale = spectrumScale;
         for (int32_t i = 0; i < frameLength; ++i) values[i] *= scale;
     }
+}
+
+void OctaveTransform::compute(ScheduleElement element) noexcept {
+    if (mSource == nullptr) {
+        mResults.fill(Complex{});
+        return;
+    }
+    computeSpectrum(element);
 
     // Announce the set, then make sure it is still the published one; if a
     // publication slipped in between, the announcement may have come too

@@ -58,6 +58,9 @@ public:
     // samples before the newest one and fills `results`. Without a source
     // every result is 0.
     void compute(ScheduleElement element) noexcept;
+    // compute() without the bins: only lastSpectrum() changes (without a
+    // source, nothing). For a frame whose spectrum alone is wanted.
+    void computeSpectrum(ScheduleElement element) noexcept;
 
     // The constant-Q value of bin 0..11 from the last compute(); 0 for a bin
     // out of range. The octave worker that runs compute().

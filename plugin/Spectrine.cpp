@@ -330,7 +330,7 @@ void Spectrine::ProcessOctave(Cqt::ScheduleElement element) noexcept
         Cqt::ScheduleElement back = element;
         back.delay = element.delay + Analysis::phaseLag;
         position = unit.sourcePosition();
-        unit.compute(back);
+        unit.computeSpectrum(back);  // the bins of this frame are the offset sets' alone
         inputBins[o].apply(spectrum, measured.older);
         quarterToneBins[o].apply(spectrum, measured.olderUp);
     }
@@ -376,18 +376,18 @@ void Spectrine::DesignInputBins(int o) noexcept
 {
     const double rate = engine.octaveRates()[o];
     const double tuningHz = Tuning();
-    // Within a cent of the tuning in force the analyser's own bins serve
-    // (ProcessOctave then takes their levels as they are).
     const double estimated = inputOffsetCents.load(std::memory_order_relaxed);
-    const double offset = std::fabs(estimated) < 1.0 ? 0.0 : estimated;
     double (&design)[3] = inputBinsDesign[o];
     // A redesign costs 1,800 complex exponentials, and the estimate moves by
     // tenths of a cent from job to job: a cent's move is what makes one.
     // Bins a cent off the estimate see its partials as well (their main
     // lobes reach 26 cents or more either way), and the cents are measured
     // against the centres the bins have.
-    if (rate == design[0] && tuningHz == design[1] && std::fabs(offset - design[2]) < 1.0)
+    if (rate == design[0] && tuningHz == design[1] && std::fabs(estimated - design[2]) < 1.0)
         return;
+    // Within a cent of the tuning in force the analyser's own bins serve
+    // (ProcessOctave then takes their levels as they are).
+    const double offset = std::fabs(estimated) < 1.0 ? 0.0 : estimated;
     design[0] = rate;
     design[1] = tuningHz;
     design[2] = offset;
@@ -448,7 +448,10 @@ void Spectrine::ComputeEstimates() noexcept
     noteFrame.inputOffsetCents = inputOffsetCents.load(std::memory_order_relaxed);
     const Analysis::Estimates& e = estimator.update(noteFrame, tuningHz);
     // The octave workers centre the input's bins on a confident estimate.
-    inputOffsetCents.store(estimator.inputOffsetCents(), std::memory_order_relaxed);
+    // Stored only when it moves: a store takes the cache line from the nine
+    // octave workers that read it every run.
+    if (estimator.inputOffsetCents() != noteFrame.inputOffsetCents)
+        inputOffsetCents.store(estimator.inputOffsetCents(), std::memory_order_relaxed);
     const Analysis::NoteSpectrum& spectrum = estimator.spectrum();
     double* v = estimatePacket.values;
     v[0] = e.tuningHz;

@@ -139,6 +139,28 @@ TEST(OctaveTransform, ImpulseAtFrameCentre) {
     }
 }
 
+// The spectrum alone: the same spectrum as a full computation of that frame,
+// to the bit, and the bins of the last full computation left as they were.
+TEST(OctaveTransform, SpectrumAloneMatchesAFullComputationAndKeepsTheBins) {
+    UnitFixture alone, full;
+    auto signal = [](int n) { return std::sin(0.13 * n) + 0.2 * std::cos(0.031 * n * n); };
+    alone.fill(signal, 600);
+    full.fill(signal, 600);
+    const Cqt::ScheduleElement newest{0, 3, 0}, older{0, 3, 16};
+    alone.unit->compute(newest);
+    std::vector<Cqt::Complex> bins(alone.unit->results().begin(), alone.unit->results().end());
+    alone.unit->computeSpectrum(older);
+    full.unit->compute(older);
+    for (int j = 0; j < 256; ++j) {
+        EXPECT_EQ(alone.unit->lastSpectrum()[j].re, full.unit->lastSpectrum()[j].re) << j;
+        EXPECT_EQ(alone.unit->lastSpectrum()[j].im, full.unit->lastSpectrum()[j].im) << j;
+    }
+    for (int b = 0; b < 12; ++b) {
+        EXPECT_EQ(alone.unit->result(b).re, bins[static_cast<size_t>(b)].re) << b;
+        EXPECT_EQ(alone.unit->result(b).im, bins[static_cast<size_t>(b)].im) << b;
+    }
+}
+
 // The delay selects the frame that ends that many samples before the newest.
 TEST(OctaveTransform, DelaySelectsAnOlderFrame) {
     UnitFixture shifted, exact;
