@@ -113,6 +113,7 @@ void ChordEstimator::reset() noexcept {
     mSinceOnset = longAgo;
     mOnsetLevel = 0.0;
     mShownFor = 0.0;
+    mWarm = false;
 }
 
 double ChordEstimator::novelty(const double (&m)[noteCount]) noexcept {
@@ -163,7 +164,9 @@ void ChordEstimator::update(const NoteSpectrum& spectrum) noexcept {
     bool fresh[octaveCount];
     onsetWeights(weights, fresh);
     if (spectrum.peak >= silenceLevel) {
-        mNotes.analyse(spectrum.magnitudes, weights);
+        // A cold start on the onset's first job and after silence or a reset.
+        mNotes.analyse(spectrum.magnitudes, weights, mWarm && mSinceOnset > 0.0);
+        mWarm = true;
         // The profile: each note's activation, compressed by a square root
         // so that one loud note does not outweigh the others of a chord;
         // the bass: the lowest note of a fifth of the loudest or more.
@@ -210,7 +213,8 @@ void ChordEstimator::update(const NoteSpectrum& spectrum) noexcept {
                 (held >= score - holdMargin || (lostNotes && dying && mShownFor >= decayHoldAfter)))
                 found = mCurrent;
         }
-    }
+    } else
+        mWarm = false;
     if (found == mCurrent) {
         mCandidate = found;
         return;

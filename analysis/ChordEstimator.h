@@ -71,6 +71,7 @@ private:
     double mOnsetLevel = 0.0;  // its largest since the last onset
     double mShownFor = 0.0;   // s since the shown chord changed
     NoteDecomposition mNotes;
+    bool mWarm = false;  // the last job analysed a sounding frame
     Chord mCurrent;
     Chord mCandidate;
 };

@@ -21,19 +21,29 @@ constexpr Partial partials[] = {
 };
 // More change little once the strong notes have taken their partials.
 constexpr int iterations = 12;
+// From the last frame's activations a few steps follow the sound's change.
+constexpr int warmIterations = 4;
+// A note the last frame left out starts this far below its cold start, so
+// that a note that came in without an onset still grows, while an upper
+// partial the last frame gave to its note is not handed back to it.
+constexpr double reseed = 0.1;
 constexpr double belowPeak = 1e-3;  // bins more than 60 dB down count as silent
 constexpr double tiny = 1e-12;
 constexpr double dropped = 3e-3;
 
 } // namespace
 
-void NoteDecomposition::analyse(const double (&m)[noteCount], const double* weights) noexcept {
+void NoteDecomposition::analyse(const double (&m)[noteCount], const double* weights, bool warm) noexcept {
     double peak = 0.0;
     for (double x : m)
         if (x > peak) peak = x;  // NaN never wins
+    warm = warm && mHasPrevious;
+    mHasPrevious = false;
     largest = 0.0;
-    for (double& a : activation) a = 0.0;
-    if (!(peak > 0.0)) return;
+    if (!(peak > 0.0)) {
+        for (double& a : activation) a = 0.0;
+        return;
+    }
 
     // The frame scaled to its peak, the silent bins (and NaN) at zero.
     double y[noteCount];
@@ -54,7 +64,9 @@ void NoteDecomposition::analyse(const double (&m)[noteCount], const double* weig
             held += p.level * w[k] * y[k];
         }
         norm[c] = total > tiny ? total : tiny;
-        activation[c] = held / norm[c];
+        const double cold = held / norm[c];
+        const double last = activation[c] / peak;
+        activation[c] = !warm ? cold : last > 0.0 ? last : reseed * cold;
     }
 
     // The updates read dense arrays padded with zeros, so each loop runs
@@ -70,7 +82,8 @@ void NoteDecomposition::analyse(const double (&m)[noteCount], const double* weig
     double padded[reach + noteCount] = {};  // padded[reach + c]: activation of note c
     double model[noteCount];
     double ratio[noteCount + reach] = {};   // zero beyond the last bin
-    for (int it = 0; it < iterations; ++it) {
+    const int steps = warm ? warmIterations : iterations;
+    for (int it = 0; it < steps; ++it) {
         for (int c = 0; c < candidateCount; ++c) padded[reach + c] = activation[c];
         // Highest partial first: the order in which the notes' shares
         // arrive when they are added note by note, lowest note first.
@@ -97,6 +110,7 @@ void NoteDecomposition::analyse(const double (&m)[noteCount], const double* weig
         a *= peak;
         if (a > largest) largest = a;
     }
+    mHasPrevious = true;
 }
 
 } // namespace Analysis

@@ -10,6 +10,9 @@
 // the frame and the notes' patterns; each bin may carry a weight, so that
 // the octaves whose frames still hold the previous sound can be left out
 // while the others already show the new one.
+// A frame 20 ms after the last differs little from it, so the updates may
+// start from the last frame's activations and take only a few steps; a
+// cold start (after an onset, a reset or silence) takes the full count.
 // Allocation-free; the object is a scratch area for one thread.
 
 #include "analysis/NoteLayout.h"
@@ -24,13 +27,19 @@ public:
 
     // magnitudes: linear, note order; weights: how much each bin counts
     // (0..1), nullptr for all alike.
-    void analyse(const double (&magnitudes)[noteCount], const double* weights = nullptr) noexcept;
+    // warm: start from the previous call's activations where there are
+    // some (the sound goes on); otherwise a cold start.
+    void analyse(const double (&magnitudes)[noteCount], const double* weights = nullptr,
+                 bool warm = false) noexcept;
 
     // Each candidate note's activation: the magnitude of its fundamental as
     // the decomposition explains it.
     double activation[candidateCount] = {};
     // The largest activation.
     double largest = 0.0;
+
+private:
+    bool mHasPrevious = false;  // activation holds a sounding frame's result
 };
 
 } // namespace Analysis
