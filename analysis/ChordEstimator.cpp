@@ -164,8 +164,9 @@ void ChordEstimator::update(const NoteSpectrum& spectrum) noexcept {
     bool fresh[octaveCount];
     onsetWeights(weights, fresh);
     if (spectrum.peak >= silenceLevel) {
-        // A cold start on the onset's first job and after silence or a reset.
-        mNotes.analyse(spectrum.magnitudes, weights, mWarm && mSinceOnset > 0.0);
+        // Cold starts through an onset, whose weights change from job to
+        // job, and after silence or a reset.
+        mNotes.analyse(spectrum.magnitudes, weights, mWarm && !onset);
         mWarm = true;
         // The profile: each note's activation, compressed by a square root
         // so that one loud note does not outweigh the others of a chord;
