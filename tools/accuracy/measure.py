@@ -9,6 +9,7 @@ import math
 import os
 import shutil
 import statistics
+import struct
 import subprocess
 import sys
 import time
@@ -64,10 +65,9 @@ def font_work_folder(work, font):
     return folder
 
 
-def map_programmes(items, font):
+def map_programmes(items, font, available):
     """Points every programme change of the material at a preset the font has;
     returns a line for each programme played by another."""
-    available = soundfont.melodic_presets(font)
     notes = []
     mapping = {}
     for item in items:
@@ -249,6 +249,10 @@ def main():
     args = parser.parse_args()
 
     ensure_packages(args.font)
+    try:
+        available = soundfont.melodic_presets(args.font)
+    except (OSError, ValueError, struct.error) as error:
+        sys.exit(f"cannot read the sound font: {error}")
     if not os.access(args.renderer, os.X_OK):
         sys.exit(f"no renderer at {args.renderer}: build the spectrine-render target first")
     os.makedirs(args.work, exist_ok=True)
@@ -261,7 +265,7 @@ def main():
     roots = [int(r) for r in args.roots.split(",")]
     items = (material.chord_sets(roots) + material.key_pieces(list(material.ARRANGEMENTS))
              + material.detuned_pieces(DETUNINGS))
-    substitutes = map_programmes(items, args.font)
+    substitutes = map_programmes(items, args.font, available)
     began = time.time()
     with ThreadPoolExecutor(args.jobs) as pool:
         reports = list(pool.map(lambda item: render_and_analyse(item, work, args.renderer, args.font), items))
