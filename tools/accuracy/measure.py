@@ -393,12 +393,15 @@ def main():
     out(f"{'detuning':>9} {'n':>3} {'median':>7} {'worst':>7} {'in ±3':>6} {'conf':>6} {'key':>6} {'tuned':>6} {'error':>6}")
     errors_by_detuning = collections.defaultdict(list)
     confidence = collections.defaultdict(list)
+    tuning_errors = []  # (item, error) of the detuned pieces
     for item, report in zip(items, reports):
         if item["kind"] == "tuning":
             truth = 440.0 * 2.0 ** (item["cents"] / 1200.0)
             estimate = report["tuning_hz"]
             error = 1200.0 * math.log2(estimate / truth) if estimate else math.inf
             errors_by_detuning[item["cents"]].append(error)
+            if item["cents"] != 0:
+                tuning_errors.append((item, error))
             confidence[item["cents"]].append(report["tuning_confidence"])
     for cents in DETUNINGS:
         e = errors_by_detuning[cents]
@@ -425,6 +428,12 @@ def main():
     within_folded = 100.0 * sum(e <= 3.0 for e in folded) / len(folded)
     out(f"  folded into a semitone: |error| median {statistics.median(folded):.2f}, "
         f"90th percentile {p90_folded:.2f}, within ±3 ct {within_folded:.1f} %")
+    # Instruments differ in how their notes sit around equal temperament (a
+    # recorded piano's stretched octaves): a bias of one shows here.
+    for arrangement in material.ARRANGEMENTS:
+        e = [(x + 50.0) % 100.0 - 50.0 for item, x in tuning_errors if item["arrangement"] == arrangement]
+        out(f"  {arrangement:9} n={len(e)}, folded error median {statistics.median(e):+.2f}, "
+            f"within ±3 ct {percent(abs(x) <= 3.0 for x in e).strip()} %")
 
     text = "\n".join(lines) + "\n"
     print(text, end="")
