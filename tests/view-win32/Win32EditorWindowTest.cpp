@@ -46,8 +46,6 @@ using iplug::igraphics::IGraphics;
 using iplug::igraphics::Win32Window;
 using iplug::vst3::PluginInstance;
 using iplug::vst3::Win32PlugView;
-using Key = EditorWindowDriver::Key;
-using Modifier = EditorWindowDriver::Modifier;
 
 constexpr wchar_t kParentClass[] = L"SpectrineTestHostWindow";
 
@@ -187,24 +185,15 @@ protected:
         frame.onResize = [this](int w, int h) {
             SetWindowPos(parent, nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         };
-        instance = std::make_unique<Instance>();
+        ASSERT_NO_FATAL_FAILURE(OpenAView(instance, view, frame));
         plugin = &Glue().Plugin();
-        view = instance->CreateView();
-        ASSERT_NE(view, nullptr);
         plug = static_cast<Win32PlugView*>(view);
-        ASSERT_EQ(view->setFrame(&frame), kResultOk);
     }
 
     void TearDown() override
     {
-        if (view != nullptr) {
-            if (plug->Window() != nullptr) {
-                EXPECT_EQ(view->removed(), kResultOk);
-            }
-            EXPECT_EQ(view->setFrame(nullptr), kResultOk);
-            EXPECT_EQ(view->release(), 0u);
-            EXPECT_EQ(frame.Refs(), 1);
-        }
+        if (view != nullptr)
+            CloseTheView(view, plug->Window() != nullptr, frame);
         instance.reset();
         if (parent != nullptr)
             DestroyWindow(parent);
@@ -388,11 +377,8 @@ TEST_F(Win32EditorWindow, DrawsWhatTheRasterBackEndDrawsWithItsTimersOnTheHostsT
 TEST_F(Win32EditorWindow, FollowsOnSizeTheCornerResizerAndTheHostsContentScale)
 {
     Attach();
-    for (const auto& [w, h] : {std::pair{2200, 1100}, std::pair{550, 275}, std::pair{1100, 550}}) {
-        SCOPED_TRACE(testing::Message() << w << " x " << h);
-        ASSERT_NO_FATAL_FAILURE(ExpectFollowsTheHost(*this, w, h, 2));
-        ExpectShowsRaster("size-" + std::to_string(w));
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectFollowsTheHost(*this, 2, [&](int w, int) { ExpectShowsRaster("size-" + std::to_string(w)); }));
 
     // The corner resizer, dragged from its middle to where the corner of a
     // 1.5 times larger editor lies: the host is asked and the window follows.
@@ -454,11 +440,8 @@ TEST_F(Win32EditorWindow, SizesOfAnotherShapeShowThePictureCentredOnThePanelColo
     };
     for (const OtherShape& c : shapes) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
-        frame.onResize(c.width, c.height);
-        ViewRect rect{0, 0, c.width, c.height};
-        ASSERT_EQ(view->onSize(&rect), kResultOk);
         // Only the host's size change: no message handled, no frame timer.
-        ASSERT_NO_FATAL_FAILURE(ExpectCentredAndFound(*this, c, Capture()));
+        ASSERT_NO_FATAL_FAILURE(ExpectCentredAndFound(*this, c, [&] { return Capture(); }));
         SendKey(VK_ESCAPE);
         ASSERT_TRUE(loop.PumpUntil([&] { return !Overlay().IsOpen(); }));
     }

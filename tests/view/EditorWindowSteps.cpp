@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <utility>
 
 namespace viewtest {
 
@@ -26,6 +27,24 @@ bool Closed(EditorWindowDriver& window)
 }
 
 } // namespace
+
+void OpenAView(std::unique_ptr<Instance>& instance, IPlugView*& view, HostFrame& frame)
+{
+    instance = std::make_unique<Instance>();
+    view = instance->CreateView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->setFrame(&frame), kResultOk);
+}
+
+void CloseTheView(IPlugView* view, bool attached, const HostFrame& frame)
+{
+    if (attached) {
+        EXPECT_EQ(view->removed(), kResultOk);
+    }
+    EXPECT_EQ(view->setFrame(nullptr), kResultOk);
+    EXPECT_EQ(view->release(), 0u);
+    EXPECT_EQ(frame.Refs(), 1);
+}
 
 void ExpectOneEdit(const Instance& instance, int param)
 {
@@ -52,16 +71,22 @@ void ExpectReopenedFromZero(EditorWindowDriver& window, const Picture& before)
     EXPECT_GT(Compare(fresh, before).differing, 1000) << "the reopened editor kept the old displays";
 }
 
-void ExpectFollowsTheHost(EditorWindowDriver& window, int width, int height, int turns)
+void ExpectFollowsTheHost(EditorWindowDriver& window, int turns, const std::function<void(int, int)>& check)
 {
-    window.ResizeHost(width, height);
-    ViewRect rect{0, 0, width, height};
-    ASSERT_EQ(window.View().onSize(&rect), kResultOk);
-    window.Turns(turns);
-    int shownWidth = 0, shownHeight = 0;
-    window.WindowSize(shownWidth, shownHeight);
-    EXPECT_EQ(shownWidth, width);
-    EXPECT_EQ(shownHeight, height);
+    for (const auto& [width, height] : {std::pair{2200, 1100}, std::pair{550, 275}, std::pair{1100, 550}}) {
+        SCOPED_TRACE(testing::Message() << width << " x " << height);
+        window.ResizeHost(width, height);
+        ViewRect rect{0, 0, width, height};
+        ASSERT_EQ(window.View().onSize(&rect), kResultOk);
+        window.Turns(turns);
+        int shownWidth = 0, shownHeight = 0;
+        window.WindowSize(shownWidth, shownHeight);
+        EXPECT_EQ(shownWidth, width);
+        EXPECT_EQ(shownHeight, height);
+        check(width, height);
+        if (testing::Test::HasFatalFailure())
+            return;
+    }
 }
 
 void ExpectResizeAsked(EditorWindowDriver& window, const HostFrame& frame, int width, int height)
@@ -153,9 +178,14 @@ void ChooseTheSecondInput(EditorWindowDriver& window, Instance& instance)
     EXPECT_EQ(instance.PlainValue(1), 1.0);
 }
 
-void ExpectCentredAndFound(EditorWindowDriver& window, const OtherShape& shape, const Picture& shown)
+void ExpectCentredAndFound(EditorWindowDriver& window, const OtherShape& shape,
+                           const std::function<Picture()>& read)
 {
     constexpr uint32_t kPanelColour = 0x0d073f;
+    window.ResizeHost(shape.width, shape.height);
+    ViewRect rect{0, 0, shape.width, shape.height};
+    ASSERT_EQ(window.View().onSize(&rect), kResultOk);
+    const Picture shown = read();
     ASSERT_EQ(shown.width, shape.width);
     ASSERT_EQ(shown.height, shape.height);
     const Picture raster = window.Raster();

@@ -9,6 +9,8 @@
 #include "tests/support/EditorWindowDriver.h"
 #include "tests/view/HostedInstance.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,14 @@ namespace viewtest {
 
 using testsupport::EditorWindowDriver;
 using testsupport::Picture;
+
+// A host's first steps with an editor: the instance made, its view asked
+// for and given the host's frame.
+void OpenAView(std::unique_ptr<Instance>& instance, IPlugView*& view, HostFrame& frame);
+// And its last, where the test left a view: removed() where it is attached,
+// the frame let go, the view released to nothing and the frame's references
+// back to the host's own.
+void CloseTheView(IPlugView* view, bool attached, const HostFrame& frame);
 
 // The component handler saw one edit of the parameter and nothing else:
 // begin, perform, end.
@@ -29,9 +39,11 @@ void ExpectTheSineBarLit(const Picture& window);
 // unlike `before` (the fed editor's picture).
 void ExpectReopenedFromZero(EditorWindowDriver& window, const Picture& before);
 
-// The host resizes its window, then tells the view: after `turns` turns the
-// view's window has the host's size.
-void ExpectFollowsTheHost(EditorWindowDriver& window, int width, int height, int turns);
+// The host resizes its window to twice the editor's first size, to half of
+// it and back, and each time then tells the view (as hosts do: the window
+// first): after `turns` turns the view's window has the host's size, and
+// then check(width, height) runs.
+void ExpectFollowsTheHost(EditorWindowDriver& window, int turns, const std::function<void(int, int)>& check);
 
 // After a drag of the corner resizer: the host was asked for the size the
 // drag ended at and the view's window has it.
@@ -69,11 +81,13 @@ struct OtherShape {
     int width, height;
     int pictureWidth, pictureHeight;
 };
-// The window, as `shown` after the host gave it the shape, holds the raster
-// picture centred and the panel's colour everywhere else; and the mouse
-// finds the controls where the picture shows them: a click on the "Tuning"
-// caption's middle, moved by the margin, opens its entry.
-void ExpectCentredAndFound(EditorWindowDriver& window, const OtherShape& shape, const Picture& shown);
+// The host gives its window and then the view the shape: the window, as
+// shown() reads it after only that, holds the raster picture centred and the
+// panel's colour everywhere else; and the mouse finds the controls where the
+// picture shows them: a click on the "Tuning" caption's middle, moved by the
+// margin, opens its entry.
+void ExpectCentredAndFound(EditorWindowDriver& window, const OtherShape& shape,
+                           const std::function<Picture()>& shown);
 
 // One wheel notch over a caption and the value it leaves.
 struct WheelStep {

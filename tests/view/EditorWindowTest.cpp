@@ -50,8 +50,6 @@ using iplug::igraphics::IGraphics;
 using iplug::igraphics::RasterBackend;
 using iplug::vst3::PluginInstance;
 using iplug::vst3::PlugView;
-using Key = EditorWindowDriver::Key;
-using Modifier = EditorWindowDriver::Modifier;
 
 // The host's own error handler: counts what reaches it.
 int gHostErrors = 0;
@@ -100,24 +98,16 @@ protected:
             XResizeWindow(display, parent, static_cast<unsigned>(w), static_cast<unsigned>(h));
             XSync(display, False);
         };
-        instance = std::make_unique<Instance>();
-        plugin = &static_cast<PluginInstance*>(instance->controller)->Plugin();
-        view = instance->CreateView();
-        ASSERT_NE(view, nullptr);
+        ASSERT_NO_FATAL_FAILURE(OpenAView(instance, view, frame));
+        plugin = &Glue().Plugin();
         plug = static_cast<PlugView*>(view);
-        ASSERT_EQ(view->setFrame(&frame), kResultOk);
         baselineSockets = SocketCount();
     }
 
     void TearDown() override
     {
         if (view != nullptr) {
-            if (plug->Window() != nullptr) {
-                EXPECT_EQ(view->removed(), kResultOk);
-            }
-            EXPECT_EQ(view->setFrame(nullptr), kResultOk);
-            EXPECT_EQ(view->release(), 0u);
-            EXPECT_EQ(frame.Refs(), 1);
+            CloseTheView(view, plug->Window() != nullptr, frame);
             EXPECT_EQ(runLoop.Refs(), 1);
         }
         instance.reset();
@@ -379,10 +369,7 @@ TEST_F(EditorWindow, DrawsWhatTheRasterBackEndDrawsAndHandsTheIdleCallbackOver)
 TEST_F(EditorWindow, FollowsOnSizeAndTheHostsContentScale)
 {
     Attach();
-    for (const auto& [w, h] : {std::pair{2200, 1100}, std::pair{550, 275}, std::pair{1100, 550}}) {
-        SCOPED_TRACE(testing::Message() << w << " x " << h);
-        // As a host does: its window first, then the view.
-        ASSERT_NO_FATAL_FAILURE(ExpectFollowsTheHost(*this, w, h, 3));
+    ASSERT_NO_FATAL_FAILURE(ExpectFollowsTheHost(*this, 3, [&](int w, int h) {
         ViewRect reported{};
         ASSERT_EQ(view->getSize(&reported), kResultOk);
         EXPECT_EQ(reported.getWidth(), w);
@@ -394,7 +381,7 @@ TEST_F(EditorWindow, FollowsOnSizeAndTheHostsContentScale)
         EXPECT_TRUE(Matches(d)) << d.differing << " pixels differ, largest difference " << d.largest;
         if (d.differing != 0)
             WriteDifference(window, raster, "size-" + std::to_string(w));
-    }
+    }));
 
     // A content scale of 2: drawn twice as large, and the host is told.
     void* found = nullptr;
@@ -675,12 +662,11 @@ TEST_F(EditorWindow, SizesOfAnotherShapeShowThePictureCentredOnThePanelColour)
     };
     for (const OtherShape& c : shapes) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
-        frame.onResize(c.width, c.height);
-        ViewRect rect{0, 0, c.width, c.height};
-        ASSERT_EQ(view->onSize(&rect), kResultOk);
         // Only the host's size change: no run-loop turn, no frame timer.
-        plug->Window()->Sync();
-        ASSERT_NO_FATAL_FAILURE(ExpectCentredAndFound(*this, c, ReadWindow(display, plug->WindowId())));
+        ASSERT_NO_FATAL_FAILURE(ExpectCentredAndFound(*this, c, [&] {
+            plug->Window()->Sync();
+            return ReadWindow(display, plug->WindowId());
+        }));
         Overlay().Cancel();
         Turns(2);
     }
