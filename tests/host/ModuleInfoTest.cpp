@@ -46,7 +46,8 @@ protected:
     void SetUp() override
     {
         REQUIRE_MODULE();
-        // NAME.vst3/Contents/<machine>-linux/NAME.so -> NAME.vst3/Contents/Resources/.
+        // NAME.vst3/Contents/<machine>-linux/NAME.so (on Windows
+        // NAME.vst3\\Contents\\x86_64-win\\NAME.vst3) -> NAME.vst3/Contents/Resources/.
         const std::filesystem::path contents = std::filesystem::path(Module::instance().path()).parent_path().parent_path();
         const std::filesystem::path file = contents / "Resources" / "moduleinfo.json";
         std::ifstream in(file);

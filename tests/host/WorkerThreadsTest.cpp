@@ -1,14 +1,20 @@
 // The analysis threads of the loaded module across a host's life cycle,
-// counted in the kernel's task list of this process: none before set-up,
-// eleven workers (beside the idle thread) from every set-up on, whatever
-// number of resets, none after a deactivation until processing is set up
-// or activated again, and none once the instance is terminated.
+// counted in the system's list of this process's threads
+// (tests/support/ThreadCount.h): none before set-up, eleven workers (beside
+// the idle thread) from every set-up on, whatever number of resets, none
+// after a deactivation until processing is set up or activated again, and
+// none once the instance is terminated. With several instances, each takes
+// exactly its own threads along, in whatever order they come and go.
 #include "tests/host/HostedPlugin.h"
 #include "tests/support/ThreadCount.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cctype>
 #include <chrono>
+#include <memory>
+#include <string>
 #include <thread>
 
 namespace {
@@ -63,5 +69,92 @@ TEST(WorkerThreads, ElevenFromSetUpOnNoneWhileDeactivatedOrTerminated)
     }
     EXPECT_TRUE(SettlesAt(baseline)) << ThreadCount();
 }
+
+// The idle thread from initialisation on, and the eleven workers from set-up.
+constexpr int kThreadsPerActiveInstance = 12;
+
+// One step of a script: a lower-case letter creates that instance
+// (initialised, set up and active), the upper-case one tears it down
+// (deactivated, terminated, released).
+struct Script {
+    const char* name;
+    const char* steps;
+};
+
+class WorkersInAnyOrder : public ::testing::TestWithParam<Script> {
+protected:
+    // Mono 64-bit and stereo 32-bit instances alternate, so that a teardown
+    // that touched its neighbour's buffers or set-up would show in either.
+    static int Channels(int slot) { return slot % 2 == 0 ? 2 : 1; }
+
+    static void Start(HostedPlugin& plugin, int slot)
+    {
+        ASSERT_TRUE(plugin.created());
+        ASSERT_EQ(plugin.initialize(), kResultOk);
+        const SpeakerArrangement arrangement = Channels(slot) == 1 ? SpeakerArr::kMono : SpeakerArr::kStereo;
+        ASSERT_EQ(plugin.arrange(arrangement, arrangement), kResultTrue);
+        ASSERT_EQ(plugin.setup(slot % 2 == 0 ? kSample32 : kSample64, 256, 48000.0), kResultOk);
+        ASSERT_EQ(plugin.activate(true), kResultOk);
+    }
+
+    // A few blocks, every one passed through bit for bit.
+    static void ExpectAudioPassesThrough(HostedPlugin& plugin, int slot, uint32_t& seed)
+    {
+        for (int i = 0; i < 4; ++i) {
+            if (slot % 2 == 0) {
+                AudioBlock<float> block(Channels(slot), 256, seed++);
+                ASSERT_EQ(plugin.processor->process(block.data), kResultOk);
+                EXPECT_TRUE(block.passedThrough()) << "instance " << char('a' + slot);
+            } else {
+                AudioBlock<double> block(Channels(slot), 256, seed++);
+                ASSERT_EQ(plugin.processor->process(block.data), kResultOk);
+                EXPECT_TRUE(block.passedThrough()) << "instance " << char('a' + slot);
+            }
+        }
+    }
+};
+
+TEST_P(WorkersInAnyOrder, EachInstanceTakesExactlyItsOwnThreadsAlong)
+{
+    REQUIRE_MODULE();
+    std::thread([] {}).join();
+    const int baseline = SettledThreadCount();
+    std::array<std::unique_ptr<HostedPlugin>, 3> plugins;
+    uint32_t seed = 1;
+    for (const char* step = GetParam().steps; *step != '\0'; ++step) {
+        SCOPED_TRACE(std::string("after step ") + *step);
+        const int slot = std::tolower(static_cast<unsigned char>(*step)) - 'a';
+        auto& plugin = plugins.at(static_cast<std::size_t>(slot));
+        if (std::islower(static_cast<unsigned char>(*step))) {
+            ASSERT_EQ(plugin, nullptr);
+            plugin = std::make_unique<HostedPlugin>();
+            Start(*plugin, slot);
+        } else {
+            ASSERT_NE(plugin, nullptr);
+            EXPECT_EQ(plugin->activate(false), kResultOk);
+            EXPECT_EQ(plugin->terminate(), kResultOk);
+            EXPECT_EQ(plugin->releaseAll(), 0u);
+            plugin.reset();
+        }
+        int living = 0;
+        for (const auto& p : plugins)
+            living += p ? 1 : 0;
+        EXPECT_TRUE(SettlesAt(baseline + kThreadsPerActiveInstance * living)) << ThreadCount();
+        // The others go on as before: their audio, and their workers still
+        // there to analyse it.
+        for (std::size_t i = 0; i < plugins.size(); ++i)
+            if (plugins[i])
+                ExpectAudioPassesThrough(*plugins[i], static_cast<int>(i), seed);
+    }
+    for (const auto& p : plugins)
+        EXPECT_EQ(p, nullptr) << "a script must tear down what it created";
+    EXPECT_TRUE(SettlesAt(baseline)) << ThreadCount();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, WorkersInAnyOrder,
+                         ::testing::Values(Script{"FirstInFirstOut", "abcABC"}, Script{"LastInFirstOut", "abcCBA"},
+                                           Script{"MiddleFirst", "abcBCA"},
+                                           Script{"ComingAndGoing", "abAcaCBA"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

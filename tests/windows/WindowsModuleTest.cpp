@@ -1,8 +1,8 @@
 // The Windows module as a Windows host meets it: the bundle's DLL loaded
 // with LoadLibraryW, its exports, the factory's class in COM byte order,
 // pass-through at the common rates, fifty instances, and at the very end
-// the unload (tests/host's life-cycle, bad-input and concurrency suites run
-// in this program too).
+// the unload (tests/host's life-cycle, bad-input, concurrency, moduleinfo
+// and worker-thread suites run in this program too).
 #include "tests/host/HostedPlugin.h"
 #include "platform/win32/Win32.h"
 
@@ -11,8 +11,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,21 +46,6 @@ TEST(WindowsModule, SitsInTheWindowsBundleLayout)
     const std::string& path = Module::instance().path();
     ASSERT_GE(path.size(), expected.size());
     EXPECT_EQ(path.substr(path.size() - expected.size()), expected) << path;
-}
-
-// Hosts read Contents/Resources/moduleinfo.json without loading the DLL;
-// it names the class as the factory does (the id as 32 hex digits).
-TEST(WindowsModule, BundleCarriesTheModuleInfo)
-{
-    REQUIRE_MODULE();
-    const std::string& path = Module::instance().path();
-    const std::string contents = path.substr(0, path.rfind("\\x86_64-win\\"));
-    std::ifstream file(contents + "\\Resources\\moduleinfo.json", std::ios::binary);
-    ASSERT_TRUE(file) << contents;
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find("\"CID\": \"" SPECTRINE_CLASS_ID_HEX "\""), std::string::npos) << text;
-    EXPECT_NE(text.find("\"Name\": \"Spectrine\""), std::string::npos) << text;
-    EXPECT_NE(text.find("\"Vendor\": \"Maplewick\""), std::string::npos) << text;
 }
 
 TEST(WindowsModule, InitAndExitCallsArePaired)
