@@ -118,6 +118,12 @@ TEST_P(WorkersInAnyOrder, EachInstanceTakesExactlyItsOwnThreadsAlong)
 {
     REQUIRE_MODULE();
     std::thread([] {}).join();
+    // GoogleTest on Windows starts a thread of its own the first time a
+    // thread uses its per-thread trace stack (to clean up after that thread
+    // ends): have it before the baseline too.
+    {
+        SCOPED_TRACE("before the baseline");
+    }
     const int baseline = SettledThreadCount();
     std::array<std::unique_ptr<HostedPlugin>, 3> plugins;
     uint32_t seed = 1;
