@@ -4,7 +4,9 @@
 // the idle thread) from every set-up on, whatever number of resets, none
 // after a deactivation until processing is set up or activated again, and
 // none once the instance is terminated. With several instances, each takes
-// exactly its own threads along, in whatever order they come and go.
+// exactly its own threads along, in whatever order they come and go, and
+// the others' audio passes on untouched (that their analysis goes on too,
+// with an editor open, is tests/processor/SpectrineNeighboursTest.cpp).
 #include "tests/host/HostedPlugin.h"
 #include "tests/support/ThreadCount.h"
 
@@ -131,21 +133,28 @@ TEST_P(WorkersInAnyOrder, EachInstanceTakesExactlyItsOwnThreadsAlong)
         SCOPED_TRACE(std::string("after step ") + *step);
         const int slot = std::tolower(static_cast<unsigned char>(*step)) - 'a';
         auto& plugin = plugins.at(static_cast<std::size_t>(slot));
+        int others = 0;
+        for (const auto& p : plugins)
+            others += p && p != plugin ? 1 : 0;
+        const int othersThreads = baseline + kThreadsPerActiveInstance * others;
         if (std::islower(static_cast<unsigned char>(*step))) {
             ASSERT_EQ(plugin, nullptr);
             plugin = std::make_unique<HostedPlugin>();
             Start(*plugin, slot);
+            EXPECT_TRUE(SettlesAt(othersThreads + kThreadsPerActiveInstance)) << ThreadCount();
         } else {
+            // Each stage of the teardown stops what it must, before the
+            // instance is released: a thread left to the destructor is a
+            // thread the host's terminate() did not join.
             ASSERT_NE(plugin, nullptr);
             EXPECT_EQ(plugin->activate(false), kResultOk);
+            EXPECT_TRUE(SettlesAt(othersThreads + 1)) << ThreadCount(); // the idle thread stays
             EXPECT_EQ(plugin->terminate(), kResultOk);
+            EXPECT_TRUE(SettlesAt(othersThreads)) << ThreadCount();
             EXPECT_EQ(plugin->releaseAll(), 0u);
             plugin.reset();
+            EXPECT_TRUE(SettlesAt(othersThreads)) << ThreadCount();
         }
-        int living = 0;
-        for (const auto& p : plugins)
-            living += p ? 1 : 0;
-        EXPECT_TRUE(SettlesAt(baseline + kThreadsPerActiveInstance * living)) << ThreadCount();
         // The others go on as before: their audio, and their workers still
         // there to analyse it.
         for (std::size_t i = 0; i < plugins.size(); ++i)
