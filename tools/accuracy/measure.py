@@ -23,13 +23,23 @@ DETUNINGS = [0, 5, -5, 15, -15, 30, -30, 50, -50]
 ONSET_ALLOWANCE = 0.15  # a new chord may take this long to be named
 
 
+def have_numpy():
+    try:
+        import numpy  # noqa: F401
+    except ImportError:
+        return False
+    return True
+
+
 def ensure_packages():
-    if shutil.which("fluidsynth") and os.path.exists(SOUND_FONT):
+    if shutil.which("fluidsynth") and os.path.exists(SOUND_FONT) and have_numpy():
         return
     with open(os.path.join(HERE, "packages.txt")) as f:
         packages = [line.strip() for line in f if line.strip() and not line.startswith("#")]
     print("installing", " ".join(packages), flush=True)
     subprocess.run(["apt-get", "install", "-y", "--no-install-recommends", *packages], check=True)
+    if not have_numpy():
+        sys.exit(f"numpy is not importable by {sys.executable}: run the tool with Debian's /usr/bin/python3")
 
 
 def forget_reports_of_another_renderer(work, renderer):
@@ -191,6 +201,8 @@ def main():
     args = parser.parse_args()
 
     ensure_packages()
+    global reference
+    import reference  # needs numpy, installed above
     if not os.access(args.renderer, os.X_OK):
         sys.exit(f"no renderer at {args.renderer}: build the spectrine-render target first")
     if args.fresh and os.path.isdir(args.work):
@@ -321,9 +333,13 @@ def main():
     # Tuning of the detuned pieces.
     out("")
     out("TUNING: error of tuning_hz against 440 Hz detuned by the pitch bend, cents")
-    out(f"{'detuning':>9} {'n':>3} {'median':>7} {'worst':>7} {'in ±3':>6} {'conf':>6} {'key':>6} {'tuned':>6} {'error':>6}")
+    out(f"{'detuning':>9} {'n':>3} {'median':>7} {'worst':>7} {'in ±3':>6} {'conf':>6} {'key':>6} {'tuned':>6} {'error':>6}"
+        f" {'own':>6} {'in ±3':>6} {'median':>7}")
     errors_by_detuning = collections.defaultdict(list)
+    own_errors_by_detuning = collections.defaultdict(list)
+    own_offsets = collections.defaultdict(list)
     confidence = collections.defaultdict(list)
+    measured_notes, measured_bends = [], []
     for item, report in zip(items, reports):
         if item["kind"] == "tuning":
             truth = 440.0 * 2.0 ** (item["cents"] / 1200.0)
@@ -331,6 +347,13 @@ def main():
             error = 1200.0 * math.log2(estimate / truth) if estimate else math.inf
             errors_by_detuning[item["cents"]].append(error)
             confidence[item["cents"]].append(report["tuning_confidence"])
+            found = reference.measure(os.path.join(args.work, item["name"] + ".wav"), item["song"], item["cents"])
+            measured_notes.append(found)
+            measured_bends.append(item["cents"])
+            own = reference.reference_hz(found)
+            own_offsets[item["cents"]].append(1200.0 * math.log2(own / truth) if own else math.nan)
+            own_errors_by_detuning[item["cents"]].append(
+                1200.0 * math.log2(estimate / own) if estimate and own else math.inf)
     for cents in DETUNINGS:
         e = errors_by_detuning[cents]
         exact = [k["verdict"] == "exact" for k in keys if k["kind"] == "tuning" and k["cents"] == cents]
@@ -340,9 +363,14 @@ def main():
                        for item, report in zip(detuned_items, tuned_reports)
                        if item["cents"] == cents and report["tuning_hz"]]
         out(f"{cents:+9g} {len(e):3} {statistics.median(e):+7.2f} {max(e, key=abs):+7.2f} "
-            f"{percent(abs(x) <= 3.0 for x in e):>6} {statistics.median(confidence[cents]):6.2f} {percent(exact):>6} {percent(tuned):>6} {statistics.median(tuned_error):+6.2f}")
+            f"{percent(abs(x) <= 3.0 for x in e):>6} {statistics.median(confidence[cents]):6.2f} {percent(exact):>6} {percent(tuned):>6} {statistics.median(tuned_error):+6.2f}"
+            f" {statistics.median(own_offsets[cents]):+6.2f} {percent(abs(x) <= 3.0 for x in own_errors_by_detuning[cents]):>6}"
+            f" {statistics.median(own_errors_by_detuning[cents]):+7.2f}")
     out("  (conf: median tuning_confidence; key: exact key % of the same pieces; tuned and error:")
-    out("   that key % and the median tuning error with --tuning set to the true reference)")
+    out("   that key % and the median tuning error with --tuning set to the true reference;")
+    out("   own: median of each rendering's own reference, measured from its held notes' fundamentals")
+    out("   (tools/accuracy/reference.py), in cents from 440 Hz times the bend; in ±3 and median: the")
+    out("   estimate against that measured reference)")
     absolute = sorted(abs(e) for c, es in errors_by_detuning.items() if c != 0 for e in es)
     p90 = absolute[min(len(absolute) - 1, math.ceil(0.9 * len(absolute)) - 1)]
     within = 100.0 * sum(e <= 3.0 for e in absolute) / len(absolute)
@@ -356,6 +384,19 @@ def main():
     within_folded = 100.0 * sum(e <= 3.0 for e in folded) / len(folded)
     out(f"  folded into a semitone: |error| median {statistics.median(folded):.2f}, "
         f"90th percentile {p90_folded:.2f}, within ±3 ct {within_folded:.1f} %")
+    own = sorted(abs(e) for c, es in own_errors_by_detuning.items() if c != 0 for e in es)
+    own_folded = sorted(abs((e + 50.0) % 100.0 - 50.0) for e in own)
+    out(f"  against each rendering's measured reference: within ±3 ct {100.0 * sum(e <= 3.0 for e in own) / len(own):.1f} %,"
+        f" folded {100.0 * sum(e <= 3.0 for e in own_folded) / len(own_folded):.1f} %,"
+        f" 90th percentile folded {own_folded[min(len(own_folded) - 1, math.ceil(0.9 * len(own_folded)) - 1)]:.2f}")
+    out("the renderings' fundamentals by instrument, cents from equal temperament at 440 Hz times the bend:")
+    names = {program: name for name, program in material.CHORD_INSTRUMENTS.items()}
+    names.update({73: "flute", 48: "strings", 32: "acoustic bass", 71: "clarinet", 24: "guitar", 33: "electric bass"})
+    for program, harmonics in sorted(reference.by_program(measured_notes, measured_bends).items()):
+        fundamentals = harmonics.get(1, [])
+        if len(fundamentals) >= 10:
+            out(f"  {names.get(program, program):14} n={len(fundamentals):4} median {statistics.median(fundamentals):+6.2f} "
+                f"from {min(fundamentals):+6.1f} to {max(fundamentals):+6.1f}")
 
     text = "\n".join(lines) + "\n"
     print(text, end="")
