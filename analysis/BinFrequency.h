@@ -58,14 +58,17 @@ struct OctavePair {
 };
 
 // Each analyser bin's deviation in cents from its nominal frequency, or NaN
-// where nothing is measured there. The 24 bins (analyser and quarter-tone
+// where nothing is measured there, and the magnitude of the bin of the grid
+// that measured it (0 where nothing is): wherever the analyser's bins sit,
+// that bin lies within a quarter of a semitone of the partial and sees it
+// well. The 24 bins (analyser and quarter-tone
 // bins interleaved) are read as one grid: a partial is measured only by the
 // bin that sees it best, a local maximum of that grid within a quarter tone
 // or so of its centre, and its deviation goes to the analyser bin nearest
 // to the frequency measured. A bin near a null of its kernel therefore
 // never reports what its skirt happens to hold, and a partial a quarter
 // tone off is seen at full strength by a bin centred on it.
-inline void octaveDeviations(const OctavePair& p, int lag, double (&cents)[12]) noexcept {
+inline void octaveDeviations(const OctavePair& p, int lag, double (&cents)[12], double (&levels)[12]) noexcept {
     double magnitude[24];
     double sorted[12];
     for (int b = 0; b < 12; ++b) {
@@ -85,7 +88,7 @@ inline void octaveDeviations(const OctavePair& p, int lag, double (&cents)[12]) 
     // A partial nearer another bin of the grid than its own centre is that
     // bin's to measure; a little slack for a partial midway.
     constexpr double widestCents = 35.0;
-    double strength[12];
+    double(&strength)[12] = levels;
     for (int b = 0; b < 12; ++b) {
         cents[b] = std::numeric_limits<double>::quiet_NaN();
         strength[b] = 0.0;

@@ -407,11 +407,14 @@ void Spectrine::MeasureCents(int o) noexcept
     const Cqt::OctaveTransform& unit = engine.octaves()[o];
     quarterToneBins[o].apply(&unit.lastSpectrum()[0].re, measured.newerUp);
     double cents[kBins];
-    Analysis::octaveDeviations(measured, Analysis::phaseLag, cents);
+    double levels[kBins];
+    Analysis::octaveDeviations(measured, Analysis::phaseLag, cents, levels);
     // Relative to the notes of the same number at the tuning in force.
     const double offset = inputBinsDesign[o][2];
-    for (int k = 0; k < kBins; ++k)
+    for (int k = 0; k < kBins; ++k) {
         binCents[o][k].store(cents[k] + offset, std::memory_order_relaxed);
+        binCentsLevels[o][k].store(levels[k], std::memory_order_relaxed);
+    }
 }
 
 void Spectrine::ClearCents() noexcept
@@ -419,6 +422,9 @@ void Spectrine::ClearCents() noexcept
     for (auto& row : binCents)
         for (std::atomic<double>& c : row)
             c.store(std::numeric_limits<double>::quiet_NaN(), std::memory_order_relaxed);
+    for (auto& row : binCentsLevels)
+        for (std::atomic<double>& level : row)
+            level.store(0.0, std::memory_order_relaxed);
     for (int& countdown : phasePairCountdown)
         countdown = 0;
     for (auto& row : noteLevels)
@@ -436,6 +442,7 @@ void Spectrine::ComputeEstimates() noexcept
             const int n = Analysis::noteOf(o, k);
             noteFrame.magnitudes[n] = noteLevels[o][k].load(std::memory_order_relaxed);
             noteFrame.cents[n] = binCents[o][k].load(std::memory_order_relaxed);
+            noteFrame.centsLevels[n] = binCentsLevels[o][k].load(std::memory_order_relaxed);
         }
     const double rate = engine.octaveRates()[0];
     const double tuningHz = Tuning();

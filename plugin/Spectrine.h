@@ -207,6 +207,9 @@ private:
     // written by octave worker o every kPhasePairRuns-th run, read by the
     // pitch-class worker; relaxed, as binMagnitudes.
     std::atomic<double> binCents[kOctaves][kBins];
+    // The magnitude of the bin that measured each of binCents (0 where
+    // none did); written and read as binCents.
+    std::atomic<double> binCentsLevels[kOctaves][kBins] = {};
     // Octave worker o's own count of runs towards the next phase pair.
     int phasePairCountdown[kOctaves] = {};
     // Octave worker o's own: the frame pair being measured, the bins
