@@ -29,7 +29,7 @@ const Estimates& MusicalEstimator::update(const NoteFrame& frame, double tuningH
     double seen[noteCount];
     for (int n = 0; n < noteCount; ++n)
         seen[n] = frame.centsLevels[n] > frame.magnitudes[n] ? frame.centsLevels[n] : frame.magnitudes[n];
-    mTuningSpectrum.analyse(seen);
+    mTuningSpectrum.analyse(seen, &mSpectrum);
     mTuning.update(frame, mTuningSpectrum, tuningHz);
     mChord.update(mSpectrum);
     double chroma[pitchClassCount];
