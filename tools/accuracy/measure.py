@@ -409,12 +409,15 @@ def main():
     own_offsets = collections.defaultdict(list)
     confidence = collections.defaultdict(list)
     measured_notes, measured_bends = [], []
+    tuning_errors = []  # (item, error) of the detuned pieces
     for item, report in zip(items, reports):
         if item["kind"] == "tuning":
             truth = 440.0 * 2.0 ** (item["cents"] / 1200.0)
             estimate = report["tuning_hz"]
             error = 1200.0 * math.log2(estimate / truth) if estimate else math.inf
             errors_by_detuning[item["cents"]].append(error)
+            if item["cents"] != 0:
+                tuning_errors.append((item, error))
             confidence[item["cents"]].append(report["tuning_confidence"])
             found = reference.measure(os.path.join(work, item["name"] + ".wav"), item["song"], item["cents"])
             measured_notes.append(found)
@@ -466,6 +469,12 @@ def main():
         if len(fundamentals) >= 10:
             out(f"  {names.get(program, program):14} n={len(fundamentals):4} median {statistics.median(fundamentals):+6.2f} "
                 f"from {min(fundamentals):+6.1f} to {max(fundamentals):+6.1f}")
+    # Instruments differ in how their notes sit around equal temperament (a
+    # recorded piano's stretched octaves): a bias of one shows here.
+    for arrangement in material.ARRANGEMENTS:
+        e = [(x + 50.0) % 100.0 - 50.0 for item, x in tuning_errors if item["arrangement"] == arrangement]
+        out(f"  {arrangement:9} n={len(e)}, folded error median {statistics.median(e):+.2f}, "
+            f"within ±3 ct {percent(abs(x) <= 3.0 for x in e).strip()} %")
 
     text = "\n".join(lines) + "\n"
     print(text, end="")
