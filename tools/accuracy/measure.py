@@ -461,6 +461,12 @@ def main():
     out(f"  against each rendering's measured reference: within ±3 ct {100.0 * sum(e <= 3.0 for e in own) / len(own):.1f} %,"
         f" folded {100.0 * sum(e <= 3.0 for e in own_folded) / len(own_folded):.1f} %,"
         f" 90th percentile folded {own_folded[min(len(own_folded) - 1, math.ceil(0.9 * len(own_folded)) - 1)]:.2f}")
+    # Instruments differ in how their notes sit around equal temperament (a
+    # recorded piano's stretched octaves): a bias of one shows here.
+    for arrangement in material.ARRANGEMENTS:
+        e = [(x + 50.0) % 100.0 - 50.0 for item, x in tuning_errors if item["arrangement"] == arrangement]
+        out(f"  {arrangement:9} n={len(e)}, folded error median {statistics.median(e):+.2f}, "
+            f"within ±3 ct {percent(abs(x) <= 3.0 for x in e).strip()} %")
     out("the renderings' fundamentals by instrument, cents from equal temperament at 440 Hz times the bend:")
     names = {program: name for name, program in material.CHORD_INSTRUMENTS.items()}
     names.update({73: "flute", 48: "strings", 32: "acoustic bass", 71: "clarinet", 24: "guitar", 33: "electric bass"})
@@ -469,12 +475,6 @@ def main():
         if len(fundamentals) >= 10:
             out(f"  {names.get(program, program):14} n={len(fundamentals):4} median {statistics.median(fundamentals):+6.2f} "
                 f"from {min(fundamentals):+6.1f} to {max(fundamentals):+6.1f}")
-    # Instruments differ in how their notes sit around equal temperament (a
-    # recorded piano's stretched octaves): a bias of one shows here.
-    for arrangement in material.ARRANGEMENTS:
-        e = [(x + 50.0) % 100.0 - 50.0 for item, x in tuning_errors if item["arrangement"] == arrangement]
-        out(f"  {arrangement:9} n={len(e)}, folded error median {statistics.median(e):+.2f}, "
-            f"within ±3 ct {percent(abs(x) <= 3.0 for x in e).strip()} %")
 
     text = "\n".join(lines) + "\n"
     print(text, end="")
