@@ -61,13 +61,13 @@ struct OctavePair {
 // where nothing is measured there, and the magnitude of the bin of the grid
 // that measured it (0 where nothing is): wherever the analyser's bins sit,
 // that bin lies within a quarter of a semitone of the partial and sees it
-// well. The 24 bins (analyser and quarter-tone
-// bins interleaved) are read as one grid: a partial is measured only by the
-// bin that sees it best, a local maximum of that grid within a quarter tone
-// or so of its centre, and its deviation goes to the analyser bin nearest
-// to the frequency measured. A bin near a null of its kernel therefore
-// never reports what its skirt happens to hold, and a partial a quarter
-// tone off is seen at full strength by a bin centred on it.
+// well. The 24 bins (analyser and quarter-tone bins interleaved) are read
+// as one grid: a partial is measured only by the bin that sees it best, a
+// local maximum of that grid within a quarter tone or so of its centre, and
+// its deviation goes to the analyser bin nearest to the frequency measured.
+// A bin near a null of its kernel therefore never reports what its skirt
+// happens to hold, and a partial a quarter tone off is seen at full
+// strength by a bin centred on it.
 inline void octaveDeviations(const OctavePair& p, int lag, double (&cents)[12], double (&levels)[12]) noexcept {
     double magnitude[24];
     double sorted[12];
