@@ -15,33 +15,26 @@ constexpr double cellCents = 0.5;
 constexpr double fullEvidence = 20.0;
 constexpr int smoothCells = 8;   // +-4 cents
 constexpr int windowCells = 20;  // +-10 cents
-// Notes below this share of the held loudest true level do not vote.
+// Notes below this share of the loudest true level do not vote.
 constexpr double minimumShare = 0.01;
-// The loudest true level is held, falling by 1/e in this time (about 4 dB
-// a second): slower than a note's release or a room's reverberation (60 dB
-// in a second or two), faster than a phrase's dynamics.
-constexpr double holdSeconds = 2.0;
 
 double wrapSemitone(double cents) noexcept { return cents - 100.0 * std::floor((cents + 50.0) / 100.0); }
 
 } // namespace
 
 TuningEstimator::TuningEstimator(double timeConstantSeconds, double jobSeconds) noexcept
-    : mDecay(timeConstantSeconds > 0.0 ? std::exp(-jobSeconds / timeConstantSeconds) : 1.0)
-    , mHoldDecay(std::exp(-jobSeconds / holdSeconds)) {}
+    : mDecay(timeConstantSeconds > 0.0 ? std::exp(-jobSeconds / timeConstantSeconds) : 1.0) {}
 
 void TuningEstimator::reset() noexcept {
     for (double& h : mHistogram) h = 0.0;
     mOffset = 0.0;
     mConfidence = 0.0;
     mTotal = 0.0;
-    mHeldLoudest = 0.0;
 }
 
 void TuningEstimator::update(const NoteFrame& frame, const NoteSpectrum& spectrum, double tuningHz) noexcept {
     if (mDecay < 1.0)
         for (double& h : mHistogram) h *= mDecay;
-    mHeldLoudest *= mHoldDecay;
     if (tuningHz > 0.0 && spectrum.peak > 0.0) {
         const double tuningCents = 1200.0 * std::log2(tuningHz / 440.0);
         // The partials' true levels: the bin that measured a partial lies
@@ -65,21 +58,10 @@ void TuningEstimator::update(const NoteFrame& frame, const NoteSpectrum& spectru
             level[n] = m / kernelResponse(fromNearest, frame.nominalCycles[binOf(n)] * std::exp2(offset / 1200.0));
             if (level[n] > loudest) loudest = level[n];
         }
-        // Each vote weighs by its true level relative to the loudest of the
-        // last seconds, not of its own frame: a frame of a release, a decay
-        // or a reverberation tail holds the same notes far below their
-        // sustained level, where their pitch is the least sure (a sampled or
-        // real note's release drifts, the reverberation mixes earlier
-        // notes), and relative to its own loudest it would count as much as
-        // the sustained sound. In proportion to the level (no compression):
-        // what else a bin holds (neighbours' skirts, reverberation, noise)
-        // moves a partial's measured frequency the less the stronger the
-        // partial is.
-        if (loudest > mHeldLoudest) mHeldLoudest = loudest;
         for (int n = 0; n < noteCount; ++n) {
-            if (!(level[n] >= minimumShare * mHeldLoudest) || !(level[n] > 0.0)) continue;
+            if (!(level[n] >= minimumShare * loudest) || !(level[n] > 0.0)) continue;
             const double c = frame.cents[n];
-            const double weight = level[n] / mHeldLoudest;
+            const double weight = std::sqrt(level[n] / loudest);
             // Position in cells, 0..cells, split between its two cells.
             const double at = (wrapSemitone(c + tuningCents) + 50.0) / cellCents;
             const double below = std::floor(at);

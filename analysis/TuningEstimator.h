@@ -6,10 +6,9 @@
 // partial of a lower note) is turned into the input's offset from
 // equal temperament at A = 440 Hz, taken modulo a semitone (a recording at
 // A = 415 is one at 440 played a semitone lower), and added into a
-// circular histogram of half-cent cells, weighted by its true level (the
-// level the measuring bin saw, divided by that bin's response at the
-// partial's distance) relative to the loudest true level of the last
-// seconds (held, falling by 1/e in 2 s). The histogram forgets with the
+// circular histogram of half-cent cells, weighted by the square root of its
+// true level (the level seen, divided by the kernel's response at that
+// deviation) relative to the frame's loudest. The histogram forgets with the
 // stated time constant (none when it is 0). The estimate is the circular mean
 // of the cells within 10 cents of the histogram's smoothed peak, so a few
 // outlying notes (an instrument's own out-of-tune samples, leftover
@@ -49,9 +48,6 @@ private:
     static constexpr int cells = 200;  // half a cent each
     double mHistogram[cells] = {};
     double mDecay;
-    double mHoldDecay;
-    // The loudest true level of the last seconds, held.
-    double mHeldLoudest = 0.0;
     double mOffset = 0.0;
     double mConfidence = 0.0;
     double mTotal = 0.0;

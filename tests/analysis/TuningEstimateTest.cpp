@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 
 namespace {
 
@@ -51,33 +50,5 @@ INSTANTIATE_TEST_SUITE_P(
                       DetunedCase{44100, 440, 440 * std::exp2(-45 / 1200.0), 64},
                       DetunedCase{48000, 415, 421.0, 40}, DetunedCase{44100, 465, 458.3, 52},
                       DetunedCase{44100, 440, 442.0, 21}, DetunedCase{48000, 440, 437.0, 76}));
-
-// Notes struck one after another, each sustained for 0.5 s and then left to
-// die away, 40 dB in 1 s, while its pitch sags by 12 cents (a release that
-// drifts, a reverberation tail). The tuning is that of the sustained sound:
-// the tails, however many frames they fill, are far below it.
-TEST(TuningEstimate, TheSustainedSoundNotTheTails)
-{
-    EstimateRun run(44100.0, 440.0);
-    const double a4 = 440.0 * std::exp2(20.0 / 1200.0);
-    constexpr double sustain = 0.5, tail = 1.0, sag = 12.0;
-    const int notes[] = {45, 52, 48, 57};
-    const double glide = (1.0 - std::exp2(-sag / 1200.0)) / tail;  // relative fall per second
-    const auto frames = run.feed(6.0, [&](double t) {
-        const int i = static_cast<int>(t / (sustain + tail));
-        const double u = t - i * (sustain + tail);
-        const double f = noteHz(notes[i % 4], a4);
-        double amplitude = 0.1, phase = 2.0 * std::numbers::pi * f * u;
-        if (u > sustain) {
-            const double v = u - sustain;
-            amplitude *= std::pow(10.0, -2.0 * v / tail);
-            phase = 2.0 * std::numbers::pi * f * (sustain + v - 0.5 * glide * v * v);
-        }
-        double s = 0.0;
-        for (int k = 1; k <= 4; ++k) s += amplitude / k * std::sin(k * phase);
-        return s;
-    });
-    EXPECT_NEAR(1200.0 * std::log2(frames.back().packet.values[0] / a4), 0.0, 1.0);
-}
 
 } // namespace
