@@ -3,6 +3,7 @@
 #include "engine/DenormalFlush.h"
 #include "engine/OctaveLayout.h"
 #include "analysis/BinFrequency.h"
+#include "plugin/CachePrefetch.h"
 #include "plugin/FeatureMath.h"
 
 #include <algorithm>
@@ -324,6 +325,9 @@ void Spectrine::ProcessOctave(Cqt::ScheduleElement element) noexcept
     if (pair) {
         worker.phasePairCountdown = kPhasePairRuns;
         position = unit.sourcePosition();
+        // The pair reads both sets' kernels, untouched since the last pair.
+        PrefetchBytes(&worker.inputBins, sizeof worker.inputBins);
+        PrefetchBytes(&worker.quarterToneBins, sizeof worker.quarterToneBins);
     }
     unit.compute(element);
 
@@ -452,6 +456,11 @@ void Spectrine::ComputeEstimates() noexcept
 {
     if (!estimatesEnabled.load(std::memory_order_relaxed))
         return;
+    // All of the estimators' state is read or written below, untouched
+    // since the last job 20 ms ago.
+    PrefetchBytes(&estimator, sizeof estimator);
+    PrefetchBytes(&noteFrame, sizeof noteFrame);
+    PrefetchBytes(&estimatePacket, sizeof estimatePacket);
     for (int o = 0; o < kOctaves; ++o)
         for (int k = 0; k < kBins; ++k) {
             const int n = Analysis::noteOf(o, k);
