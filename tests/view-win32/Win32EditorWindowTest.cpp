@@ -17,6 +17,7 @@
 #include "platform/vst3/abi/IPlugViewContentScaleSupport.h"
 #include "protocol/MeterPacket.h"
 #include "tests/support/Picture.h"
+#include "tests/view/EditorWindowSteps.h"
 #include "tests/view/HostedInstance.h"
 
 #include <gtest/gtest.h>
@@ -173,7 +174,9 @@ private:
     std::map<UINT_PTR, int> mTimers;
 };
 
-class Win32EditorWindow : public testing::Test {
+// The fixture drives the view as Windows would: the pointer and the keys
+// are posted to the view's window and reach it through the host's loop.
+class Win32EditorWindow : public testing::Test, public EditorWindowDriver {
 protected:
     void SetUp() override
     {
@@ -182,24 +185,15 @@ protected:
         frame.onResize = [this](int w, int h) {
             SetWindowPos(parent, nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         };
-        instance = std::make_unique<Instance>();
+        ASSERT_NO_FATAL_FAILURE(OpenAView(instance, view, frame));
         plugin = &Glue().Plugin();
-        view = instance->CreateView();
-        ASSERT_NE(view, nullptr);
         plug = static_cast<Win32PlugView*>(view);
-        ASSERT_EQ(view->setFrame(&frame), kResultOk);
     }
 
     void TearDown() override
     {
-        if (view != nullptr) {
-            if (plug->Window() != nullptr) {
-                EXPECT_EQ(view->removed(), kResultOk);
-            }
-            EXPECT_EQ(view->setFrame(nullptr), kResultOk);
-            EXPECT_EQ(view->release(), 0u);
-            EXPECT_EQ(frame.Refs(), 1);
-        }
+        if (view != nullptr)
+            CloseTheView(view, plug->Window() != nullptr, frame);
         instance.reset();
         if (parent != nullptr)
             DestroyWindow(parent);
@@ -210,11 +204,15 @@ protected:
     PluginInstance& Glue() { return *static_cast<PluginInstance*>(instance->controller); }
     HWND Hwnd() const { return static_cast<HWND>(plug->WindowHandle()); }
 
-    void Attach()
+    void Attach() override
     {
         ASSERT_EQ(view->attached(parent, kPlatformTypeHWND), kResultOk);
         ASSERT_NE(Hwnd(), nullptr);
     }
+    IPlugView& View() override { return *view; }
+    IGraphics& Graphics() override { return *plug->Graphics(); }
+    void ResizeHost(int width, int height) override { frame.onResize(width, height); }
+    void WindowSize(int& width, int& height) override { ClientSize(Hwnd(), width, height); }
 
     void ClientSize(HWND w, int& width, int& height)
     {
@@ -228,7 +226,7 @@ protected:
     // dirty (BitBlt from its DC); where part of it lies off the screen, as
     // it paints itself into a DC it is given (PrintWindow). No message is
     // handled in between: an idle tick would change the displays.
-    Picture Capture()
+    Picture Capture() override
     {
         plug->Window()->Redraw(true);
         int width = 0, height = 0;
@@ -252,14 +250,11 @@ protected:
         return canvas.Read();
     }
 
-    // The raster back end's picture of the view's context in its present state.
-    Picture Raster() { return RasterPicture(*plug->Graphics()); }
-
     // The window on the screen equals the raster picture of the same state,
     // pixel for pixel. Where it does not, the pictures are left for a person
     // to look at, and the message says whether the window's own image (what
     // it paints into a DC it is given) differed too.
-    void ExpectShowsRaster(const std::string& name)
+    void ExpectShowsRaster(const std::string& name) override
     {
         const Picture window = Capture();
         const Picture raster = Raster();
@@ -279,16 +274,25 @@ protected:
     {
         PostMessageW(Hwnd(), message, wParam, MAKELPARAM(x, y));
     }
-    void Click(float baseX, float baseY)
+    void PressButton(int x, int y) override { Post(WM_LBUTTONDOWN, MK_LBUTTON, x, y); }
+    void ReleaseButton(int x, int y) override { Post(WM_LBUTTONUP, 0, x, y); }
+    void Move(int x, int y, bool buttonHeld) override { Post(WM_MOUSEMOVE, buttonHeld ? MK_LBUTTON : 0, x, y); }
+    // WM_MOUSEWHEEL comes in screen coordinates, Shift or Control in its keys.
+    void Wheel(float x, float y, bool up, Modifier modifier) override
     {
-        const float s = plug->Graphics()->GetDrawScale();
-        Post(WM_LBUTTONDOWN, MK_LBUTTON, int(baseX * s), int(baseY * s));
-        Post(WM_LBUTTONUP, 0, int(baseX * s), int(baseY * s));
-        Turns(3);
+        POINT at{LONG(x), LONG(y)};
+        ClientToScreen(Hwnd(), &at);
+        const WPARAM keys = modifier == Modifier::Shift ? MK_SHIFT : modifier == Modifier::Control ? MK_CONTROL : 0;
+        const WPARAM w = MAKEWPARAM(keys, up ? WHEEL_DELTA : -WHEEL_DELTA);
+        PostMessageW(Hwnd(), WM_MOUSEWHEEL, w, MAKELPARAM(at.x, at.y));
+        Turns(2);
     }
+    // The digits' virtual keys are their characters' codes.
+    void Type(char character) override { SendKey(WPARAM(character), wchar_t(character)); }
+    void PressKey(Key key) override { SendKey(key == Key::Return ? VK_RETURN : VK_ESCAPE); }
     // A key as it reaches the focused window: WM_KEYDOWN, and for a
     // character the WM_CHAR that TranslateMessage makes of it.
-    void Key(WPARAM virtualKey, wchar_t character = 0)
+    void SendKey(WPARAM virtualKey, wchar_t character = 0)
     {
         HWND target = GetFocus();
         PostMessageW(target, WM_KEYDOWN, virtualKey, 1);
@@ -296,18 +300,19 @@ protected:
             PostMessageW(target, WM_CHAR, WPARAM(character), 1);
         Turns(1);
     }
-    void Turns(int n)
+    void Turns(int n) override
     {
         for (int i = 0; i < n; ++i)
             loop.RunOnce();
     }
+    bool PumpUntil(const std::function<bool()>& done, int turns) override { return loop.PumpUntil(done, turns); }
     // Until the view's frame timer has fired twice more.
-    void Frames()
+    void Frames() override
     {
         const int target = loop.TimerCalls(2) + 2;
         loop.PumpUntil([&] { return loop.TimerCalls(2) >= target; });
     }
-    IEditOverlayControl& Overlay() { return *plug->Window()->GetOverlay(); }
+    IEditOverlayControl& Overlay() override { return *plug->Window()->GetOverlay(); }
     double PlainValue(int id) { return instance->PlainValue(ParamID(id)); }
 
     HWND parent = nullptr;
@@ -352,12 +357,7 @@ TEST_F(Win32EditorWindow, DrawsWhatTheRasterBackEndDrawsWithItsTimersOnTheHostsT
     ASSERT_EQ(window.height, 550);
     EXPECT_TRUE(window.WritePng(std::string(SPECTRINE_VIEW_ARTEFACT_DIR) + "/spectrine-editor-win32.png"));
 
-    // The sine's bar: A4, in the "A4: 440 Hz" column (the fourth), is lit
-    // near its foot (about -48 dB), G# beside it is not.
-    const auto barX = [](int bar) { return int(52.8 + (bar + 0.5) * 7.659259); };
-    const int column = 8 - 5;
-    EXPECT_NE(window.At(barX(12 * column + 9), 445), 0u) << "the 440 Hz bar is dark";
-    EXPECT_EQ(window.At(barX(12 * column + 8), 445), 0u) << "the G# bar beside it is lit";
+    ExpectTheSineBarLit(window);
 
     // Removed: the window, its timers and its class are gone, the idle
     // callback is back on the instance's thread.
@@ -371,28 +371,14 @@ TEST_F(Win32EditorWindow, DrawsWhatTheRasterBackEndDrawsWithItsTimersOnTheHostsT
     EXPECT_EQ(loop.AllTimerCalls(), 0);
     EXPECT_FALSE(plugin->SendControlMsgFromDelegate(cqtDisplayTag, 0, 0, nullptr));
 
-    // Reopened: a new context, displays from zero.
-    Attach();
-    ExpectShowsRaster("reopened");
-    const Picture fresh = Capture();
-    EXPECT_GT(Compare(fresh, window, 0).over, 1000) << "the reopened editor kept the old displays";
+    ExpectReopenedFromZero(*this, window);
 }
 
 TEST_F(Win32EditorWindow, FollowsOnSizeTheCornerResizerAndTheHostsContentScale)
 {
     Attach();
-    for (const auto& [w, h] : {std::pair{2200, 1100}, std::pair{550, 275}, std::pair{1100, 550}}) {
-        SCOPED_TRACE(testing::Message() << w << " x " << h);
-        frame.onResize(w, h);
-        ViewRect rect{0, 0, w, h};
-        ASSERT_EQ(view->onSize(&rect), kResultOk);
-        Turns(2);
-        int width = 0, height = 0;
-        ClientSize(Hwnd(), width, height);
-        EXPECT_EQ(width, w);
-        EXPECT_EQ(height, h);
-        ExpectShowsRaster("size-" + std::to_string(w));
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectFollowsTheHost(*this, 2, [&](int w, int) { ExpectShowsRaster("size-" + std::to_string(w)); }));
 
     // The corner resizer, dragged from its middle to where the corner of a
     // 1.5 times larger editor lies: the host is asked and the window follows.
@@ -414,13 +400,7 @@ TEST_F(Win32EditorWindow, FollowsOnSizeTheCornerResizerAndTheHostsContentScale)
     EXPECT_EQ(GetCapture(), Hwnd());
     Post(WM_MOUSEMOVE, MK_LBUTTON, 1650, 825);
     Post(WM_LBUTTONUP, 0, 1650, 825);
-    ASSERT_TRUE(loop.PumpUntil([&] { return !frame.requests.empty(); }, 3));
-    EXPECT_EQ(frame.requests.back().getWidth(), 1650);
-    EXPECT_EQ(frame.requests.back().getHeight(), 825);
-    int width = 0, height = 0;
-    ClientSize(Hwnd(), width, height);
-    EXPECT_EQ(width, 1650);
-    EXPECT_EQ(height, 825);
+    ASSERT_NO_FATAL_FAILURE(ExpectResizeAsked(*this, frame, 1650, 825));
     EXPECT_NE(GetCapture(), Hwnd()) << "the pointer stayed captured after the release";
     ExpectShowsRaster("dragged");
 
@@ -432,6 +412,7 @@ TEST_F(Win32EditorWindow, FollowsOnSizeTheCornerResizerAndTheHostsContentScale)
     EXPECT_EQ(scale->setContentScaleFactor(2.f), kResultOk);
     EXPECT_EQ(frame.requests.back().getWidth(), 2200);
     EXPECT_EQ(frame.requests.back().getHeight(), 1100);
+    int width = 0, height = 0;
     ClientSize(Hwnd(), width, height);
     EXPECT_EQ(width, 2200);
     EXPECT_FLOAT_EQ(plug->Graphics()->GetDrawScale(), 2.f);
@@ -440,15 +421,8 @@ TEST_F(Win32EditorWindow, FollowsOnSizeTheCornerResizerAndTheHostsContentScale)
     scale->release();
 
     // The next view of the instance opens at the user's scale.
-    EXPECT_EQ(view->removed(), kResultOk);
-    view->setFrame(nullptr);
-    EXPECT_EQ(view->release(), 0u);
-    view = instance->CreateView();
+    view = ExpectNextViewAtWidth(view, *instance, frame, 1650);
     plug = static_cast<Win32PlugView*>(view);
-    view->setFrame(&frame);
-    ViewRect rect{};
-    view->getSize(&rect);
-    EXPECT_EQ(rect.getWidth(), 1650);
 }
 
 // Hosts that give the view a size of another shape than 2:1: the picture
@@ -456,48 +430,19 @@ TEST_F(Win32EditorWindow, FollowsOnSizeTheCornerResizerAndTheHostsContentScale)
 // else, and the mouse finds the controls where the picture shows them.
 TEST_F(Win32EditorWindow, SizesOfAnotherShapeShowThePictureCentredOnThePanelColour)
 {
-    constexpr uint32_t kPanelColour = 0x0d073f;
     Attach();
     EXPECT_TRUE(plug->Window()->DrawsIntoDibSection());
-    struct Case {
-        int width, height;
-        int pictureWidth, pictureHeight; // at the largest scale that fits
-    };
-    const Case cases[] = {
+    const OtherShape shapes[] = {
         {1300, 966, 1300, 650},
         {900, 700, 900, 450},
         {2000, 600, 1200, 600},
         {1100, 550, 1100, 550},
     };
-    for (const Case& c : cases) {
+    for (const OtherShape& c : shapes) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
-        frame.onResize(c.width, c.height);
-        ViewRect rect{0, 0, c.width, c.height};
-        ASSERT_EQ(view->onSize(&rect), kResultOk);
         // Only the host's size change: no message handled, no frame timer.
-        const Picture window = Capture();
-        ASSERT_EQ(window.width, c.width);
-        ASSERT_EQ(window.height, c.height);
-        const Picture raster = Raster();
-        ASSERT_EQ(raster.width, c.pictureWidth);
-        ASSERT_EQ(raster.height, c.pictureHeight);
-        const int left = (c.width - c.pictureWidth) / 2, top = (c.height - c.pictureHeight) / 2;
-        long differing = 0, margin = 0, other = 0;
-        for (int y = 0; y < c.height; ++y)
-            for (int x = 0; x < c.width; ++x) {
-                if (x >= left && x < left + c.pictureWidth && y >= top && y < top + c.pictureHeight)
-                    differing += window.At(x, y) == raster.At(x - left, y - top) ? 0 : 1;
-                else
-                    ++(window.At(x, y) == kPanelColour ? margin : other);
-            }
-        EXPECT_EQ(differing, 0) << "the picture is not the raster picture at " << left << ", " << top;
-        EXPECT_EQ(other, 0) << "margin pixels not of the panel colour";
-        EXPECT_EQ(margin, long(c.width) * c.height - long(c.pictureWidth) * c.pictureHeight);
-        const float s = plug->Graphics()->GetDrawScale();
-        Post(WM_LBUTTONDOWN, MK_LBUTTON, left + int(817 * s), top + int(11 * s));
-        Post(WM_LBUTTONUP, 0, left + int(817 * s), top + int(11 * s));
-        ASSERT_TRUE(loop.PumpUntil([&] { return Overlay().IsOpen(); }));
-        Key(VK_ESCAPE);
+        ASSERT_NO_FATAL_FAILURE(ExpectCentredAndFound(*this, c, [&] { return Capture(); }));
+        SendKey(VK_ESCAPE);
         ASSERT_TRUE(loop.PumpUntil([&] { return !Overlay().IsOpen(); }));
     }
 }
@@ -505,46 +450,20 @@ TEST_F(Win32EditorWindow, SizesOfAnotherShapeShowThePictureCentredOnThePanelColo
 TEST_F(Win32EditorWindow, TuningCaptionTakesATypedValue)
 {
     Attach();
-    const auto ui = std::this_thread::get_id();
-    Click(817, 11); // the "Tuning" caption
-    ASSERT_TRUE(loop.PumpUntil([&] { return Overlay().IsOpen(); }));
-    ASSERT_EQ(Overlay().Mode(), IEditOverlayControl::EMode::TextEntry);
-    EXPECT_EQ(Overlay().GetEntryText(), "440.00");
+    ASSERT_NO_FATAL_FAILURE(OpenTheTuningEntry(*this));
     // The entry has the keyboard.
     EXPECT_EQ(GetFocus(), Hwnd());
     ExpectShowsRaster("entry");
-
-    instance->handler.Clear();
-    for (wchar_t c : {L'4', L'3', L'2'})
-        Key(WPARAM(c), c);
-    EXPECT_TRUE(loop.PumpUntil([&] { return Overlay().GetEntryText() == "432"; }));
-    Key(VK_RETURN);
-    ASSERT_TRUE(loop.PumpUntil([&] { return !Overlay().IsOpen(); }));
-    EXPECT_EQ(instance->handler.Calls(), (std::vector<std::string>{"begin 0", "perform 0", "end 0"}));
-    EXPECT_NEAR(PlainValue(0), 432.0, 1e-9);
-    for (const auto& id : instance->handler.EditThreads())
-        EXPECT_EQ(id, ui);
+    ASSERT_NO_FATAL_FAILURE(TypeTheTuning(*this, *instance, "432", 432.0));
     // The keyboard is the host's again.
     EXPECT_NE(GetFocus(), Hwnd());
     // The caption shows it.
     Frames();
     ExpectShowsRaster("edited");
 
-    // Escape cancels: nothing reaches the host.
-    instance->handler.Clear();
-    Click(817, 11);
-    ASSERT_TRUE(loop.PumpUntil([&] { return Overlay().IsOpen(); }));
-    for (wchar_t c : {L'4', L'5', L'0'})
-        Key(WPARAM(c), c);
-    Key(VK_ESCAPE);
-    ASSERT_TRUE(loop.PumpUntil([&] { return !Overlay().IsOpen(); }));
-    EXPECT_TRUE(instance->handler.Calls().empty());
-    EXPECT_NEAR(PlainValue(0), 432.0, 1e-9);
-
-    // Keys from the host's onKeyDown work too; out of range is clamped.
-    Click(817, 11);
-    ASSERT_TRUE(loop.PumpUntil([&] { return Overlay().IsOpen(); }));
-    ExpectHostKeysEnterAClampedTuning(*view, *instance, Overlay());
+    // Escape cancels; keys from the host's onKeyDown work too, out of range
+    // is clamped.
+    EscapeCancelsAndHostKeysClamp(*this, *instance, 432.0);
 }
 
 // The wheel (WM_MOUSEWHEEL, in screen coordinates, Shift or Control for
@@ -553,32 +472,15 @@ TEST_F(Win32EditorWindow, TuningCaptionTakesATypedValue)
 TEST_F(Win32EditorWindow, TheWheelStepsACaptionAndADoubleClickResetsIt)
 {
     Attach();
-    const auto wheel = [&](float x, float y, bool up, WPARAM keys = 0) {
-        POINT at{LONG(x), LONG(y)};
-        ClientToScreen(Hwnd(), &at);
-        const WPARAM w = MAKEWPARAM(keys, up ? WHEEL_DELTA : -WHEEL_DELTA);
-        PostMessageW(Hwnd(), WM_MOUSEWHEEL, w, MAKELPARAM(at.x, at.y));
-        Turns(2);
-    };
-    struct Case {
-        float x, y;
-        int param;
-        bool up;
-        WPARAM keys;
-        double expected;
-    };
-    for (const Case& c : {Case{817, 11, 0, true, 0, 440.5}, Case{817, 11, 0, false, MK_SHIFT, 440.49},
-                          Case{440, 11, 2, true, 0, -49.0}}) {
-        SCOPED_TRACE(c.param);
-        instance->handler.Clear();
-        wheel(c.x, c.y, c.up, c.keys);
-        const std::string id = std::to_string(c.param);
-        EXPECT_EQ(instance->handler.Calls(), (std::vector<std::string>{"begin " + id, "perform " + id, "end " + id}));
-        EXPECT_NEAR(PlainValue(c.param), c.expected, 1e-9);
-    }
+    ExpectWheelSteps(*this, *instance,
+                     {
+                         {"Tuning up", 817, 11, 0, true, Modifier::Plain, 440.5},
+                         {"Tuning down, fine", 817, 11, 0, false, Modifier::Shift, 440.49},
+                         {"MagMin up", 440, 11, 2, true, Modifier::Plain, -49.0},
+                     });
     // Over no caption: nothing.
     instance->handler.Clear();
-    wheel(400, 300, true);
+    Wheel(400, 300, true, Modifier::Plain);
     EXPECT_TRUE(instance->handler.Calls().empty());
     // The host's wheel goes where the pointer was last seen.
     Post(WM_MOUSEMOVE, 0, 817, 11);
@@ -597,7 +499,7 @@ TEST_F(Win32EditorWindow, TheWheelStepsACaptionAndADoubleClickResetsIt)
     Post(WM_LBUTTONUP, 0, 817, 11);
     Turns(3);
     EXPECT_FALSE(Overlay().IsOpen());
-    EXPECT_EQ(instance->handler.Calls(), (std::vector<std::string>{"begin 0", "perform 0", "end 0"}));
+    ExpectOneEdit(*instance, 0);
     EXPECT_NEAR(PlainValue(0), 440.0, 1e-9);
     EXPECT_NE(GetFocus(), Hwnd());
 }
@@ -606,20 +508,11 @@ TEST_F(Win32EditorWindow, ChannelCaptionOpensAMenuOfTheInputs)
 {
     Attach();
     // Stereo input: the idle callback, now on the view's timer, rebuilds the list.
-    instance->Feed(0.05, 2);
-    ASSERT_TRUE(loop.PumpUntil([&] { return plugin->GetParam(1)->GetNSteps() == 1; }));
+    ASSERT_NO_FATAL_FAILURE(FeedUntilTwoInputs(*this, *instance, *plugin));
     Frames();
-    Click(188, 11); // the "Channel" caption
-    ASSERT_TRUE(loop.PumpUntil([&] { return Overlay().IsOpen(); }));
-    ASSERT_EQ(Overlay().Mode(), IEditOverlayControl::EMode::Menu);
-    EXPECT_EQ(Overlay().GetMenuItems(), (std::vector<std::string>{"0", "1"}));
+    ASSERT_NO_FATAL_FAILURE(OpenTheChannelMenu(*this));
     ExpectShowsRaster("menu");
-    instance->handler.Clear();
-    const auto item = Overlay().GetItemRECT(1);
-    Click(item.MW(), item.MH());
-    ASSERT_TRUE(loop.PumpUntil([&] { return !Overlay().IsOpen(); }));
-    EXPECT_EQ(instance->handler.Calls(), (std::vector<std::string>{"begin 1", "perform 1", "end 1"}));
-    EXPECT_EQ(PlainValue(1), 1.0);
+    ChooseTheSecondInput(*this, *instance);
 }
 
 TEST_F(Win32EditorWindow, RemovedFromInsideItsOwnMessageWaitsForIt)

@@ -18,6 +18,7 @@
 #include "platform/vst3/abi/IPlugViewContentScaleSupport.h"
 #include "platform/vst3/abi/KeyCodes.h"
 #include "protocol/MeterPacket.h"
+#include "tests/view/EditorWindowSteps.h"
 #include "tests/view/ViewHost.h"
 #include "tests/view/WindowPicture.h"
 #include "tests/view/XServerTest.h"
@@ -75,7 +76,13 @@ int SocketCount()
     return count;
 }
 
-class EditorWindow : public XServerTest {
+// The window shows the image the view drew on our side, and that is drawn
+// exactly as the raster back end draws: the two agree to the last bit.
+bool Matches(const Difference& d) { return d.differing == 0; }
+
+// The fixture drives the view as a host's X server would: its events are
+// sent to the view's window through the server.
+class EditorWindow : public XServerTest, public EditorWindowDriver {
 protected:
     void SetUp() override
     {
@@ -91,24 +98,16 @@ protected:
             XResizeWindow(display, parent, static_cast<unsigned>(w), static_cast<unsigned>(h));
             XSync(display, False);
         };
-        instance = std::make_unique<Instance>();
-        plugin = &static_cast<PluginInstance*>(instance->controller)->Plugin();
-        view = instance->CreateView();
-        ASSERT_NE(view, nullptr);
+        ASSERT_NO_FATAL_FAILURE(OpenAView(instance, view, frame));
+        plugin = &Glue().Plugin();
         plug = static_cast<PlugView*>(view);
-        ASSERT_EQ(view->setFrame(&frame), kResultOk);
         baselineSockets = SocketCount();
     }
 
     void TearDown() override
     {
         if (view != nullptr) {
-            if (plug->Window() != nullptr) {
-                EXPECT_EQ(view->removed(), kResultOk);
-            }
-            EXPECT_EQ(view->setFrame(nullptr), kResultOk);
-            EXPECT_EQ(view->release(), 0u);
-            EXPECT_EQ(frame.Refs(), 1);
+            CloseTheView(view, plug->Window() != nullptr, frame);
             EXPECT_EQ(runLoop.Refs(), 1);
         }
         instance.reset();
@@ -147,11 +146,13 @@ protected:
         return probe.packets.load() > 0;
     }
 
-    void Attach()
+    void Attach() override
     {
         ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID), kResultOk);
         ASSERT_NE(plug->Window(), nullptr);
     }
+    IPlugView& View() override { return *view; }
+    IGraphics& Graphics() override { return *plug->Graphics(); }
 
     std::vector<Window> Children(Window of = 0)
     {
@@ -179,15 +180,23 @@ protected:
     }
 
     // The window as the server shows it, once the view has drawn what is dirty.
-    Picture Capture()
+    Picture Capture() override
     {
         plug->Window()->Redraw(true);
         plug->Window()->Sync();
         return ReadWindow(display, plug->WindowId());
     }
-
-    // The raster back end's picture of the view's context in its present state.
-    Picture Raster() { return RasterPicture(*plug->Graphics()); }
+    void ExpectShowsRaster(const std::string& name) override
+    {
+        const Picture window = Capture();
+        const Picture raster = Raster();
+        const Difference d = Compare(window, raster);
+        EXPECT_TRUE(Matches(d)) << name << ": " << d.differing << " pixels differ, largest difference " << d.largest;
+        if (d.differing != 0)
+            WriteDifference(window, raster, name);
+    }
+    void WindowSize(int& width, int& height) override { Geometry(plug->WindowId(), width, height); }
+    void ResizeHost(int width, int height) override { frame.onResize(width, height); }
 
     // Events as the server would deliver them to the view's window, at
     // window pixels.
@@ -222,14 +231,22 @@ protected:
         XSendEvent(display, plug->WindowId(), False, PointerMotionMask, &e);
         XSync(display, False);
     }
-    void Click(float baseX, float baseY)
+    void PressButton(int x, int y) override { SendButton(ButtonPress, x, y); }
+    void ReleaseButton(int x, int y) override { SendButton(ButtonRelease, x, y, Button1Mask); }
+    void Move(int x, int y, bool buttonHeld) override { SendMotion(x, y, buttonHeld ? Button1Mask : 0); }
+    // One notch at base (x, y): button 4 up, 5 down.
+    void Wheel(float x, float y, bool up, Modifier modifier) override
     {
+        const unsigned state = modifier == Modifier::Shift ? ShiftMask : modifier == Modifier::Control ? ControlMask : 0;
         const float s = plug->Graphics()->GetDrawScale();
-        SendButton(ButtonPress, int(baseX * s), int(baseY * s));
-        SendButton(ButtonRelease, int(baseX * s), int(baseY * s), Button1Mask);
+        SendButton(ButtonPress, int(x * s), int(y * s), state, up ? Button4 : Button5);
+        SendButton(ButtonRelease, int(x * s), int(y * s), state, up ? Button4 : Button5);
         Turns(3);
     }
-    void Type(KeySym key)
+    // The digits' keysyms are their characters' codes.
+    void Type(char character) override { TypeKeySym(KeySym(static_cast<unsigned char>(character))); }
+    void PressKey(Key key) override { TypeKeySym(key == Key::Return ? XK_Return : XK_Escape); }
+    void TypeKeySym(KeySym key)
     {
         XEvent e{};
         e.xkey.type = KeyPress;
@@ -243,17 +260,18 @@ protected:
     }
     // Turns until the loop has fired three more timers: the frame timer runs
     // more often than the idle one, so at least one of them was a frame.
-    void Frames()
+    void Frames() override
     {
         const int target = runLoop.TimerCalls() + 3;
         runLoop.PumpUntil([&] { return runLoop.TimerCalls() >= target; });
     }
-    void Turns(int n)
+    void Turns(int n) override
     {
         for (int i = 0; i < n; ++i)
             runLoop.RunOnce();
     }
-    IEditOverlayControl& Overlay() { return *plug->Window()->GetOverlay(); }
+    bool PumpUntil(const std::function<bool()>& done, int turns) override { return runLoop.PumpUntil(done, turns); }
+    IEditOverlayControl& Overlay() override { return *plug->Window()->GetOverlay(); }
     double PlainValue(int id) { return instance->PlainValue(ParamID(id)); }
 
     XErrorHandler previousHandler = nullptr;
@@ -266,10 +284,6 @@ protected:
     PlugView* plug = nullptr;
     int baselineSockets = 0;
 };
-
-// The window shows the image the view drew on our side, and that is drawn
-// exactly as the raster back end draws: the two agree to the last bit.
-bool Matches(const Difference& d) { return d.differing == 0; }
 
 TEST_F(EditorWindow, DrawsWhatTheRasterBackEndDrawsAndHandsTheIdleCallbackOver)
 {
@@ -336,14 +350,7 @@ TEST_F(EditorWindow, DrawsWhatTheRasterBackEndDrawsAndHandsTheIdleCallbackOver)
         WriteDifference(window, raster, "fed");
     EXPECT_TRUE(window.WritePng(std::string(SPECTRINE_VIEW_ARTEFACT_DIR) + "/spectrine-editor-window.png"));
 
-    // The sine's bar: A4 lies in octave 5 (C4 to B4), shown in column
-    // 8 - 5 = 3 (the "A4: 440 Hz" column); its bar is lit near the foot
-    // (y 445, about -48 dB), its neighbour G#'s is not. Bar i's left edge
-    // lies at 52.8 + 7.659 i.
-    const auto barX = [](int bar) { return static_cast<int>(52.8 + (bar + 0.5) * 7.659259); };
-    const int column = 8 - 5;
-    EXPECT_NE(window.At(barX(12 * column + 9), 445), 0u) << "the 440 Hz bar is dark";
-    EXPECT_EQ(window.At(barX(12 * column + 8), 445), 0u) << "the G# bar beside it is lit";
+    ExpectTheSineBarLit(window);
 
     // What was fed shows: the window differs from an editor that got nothing.
     EXPECT_EQ(view->removed(), kResultOk);
@@ -356,27 +363,13 @@ TEST_F(EditorWindow, DrawsWhatTheRasterBackEndDrawsAndHandsTheIdleCallbackOver)
     // Packets are dropped while closed.
     EXPECT_FALSE(plugin->SendControlMsgFromDelegate(cqtDisplayTag, 0, 0, nullptr));
 
-    // Reopened: a new context, displays from zero.
-    Attach();
-    const Picture fresh = Capture();
-    EXPECT_TRUE(Matches(Compare(fresh, Raster())));
-    EXPECT_GT(Compare(fresh, window).differing, 1000) << "the reopened editor kept the old displays";
+    ExpectReopenedFromZero(*this, window);
 }
 
 TEST_F(EditorWindow, FollowsOnSizeAndTheHostsContentScale)
 {
     Attach();
-    for (const auto& [w, h] : {std::pair{2200, 1100}, std::pair{550, 275}, std::pair{1100, 550}}) {
-        SCOPED_TRACE(testing::Message() << w << " x " << h);
-        // As a host does: its window first, then the view.
-        frame.onResize(w, h);
-        ViewRect rect{0, 0, w, h};
-        ASSERT_EQ(view->onSize(&rect), kResultOk);
-        Turns(3);
-        int width = 0, height = 0;
-        Geometry(plug->WindowId(), width, height);
-        EXPECT_EQ(width, w);
-        EXPECT_EQ(height, h);
+    ASSERT_NO_FATAL_FAILURE(ExpectFollowsTheHost(*this, 3, [&](int w, int h) {
         ViewRect reported{};
         ASSERT_EQ(view->getSize(&reported), kResultOk);
         EXPECT_EQ(reported.getWidth(), w);
@@ -388,7 +381,7 @@ TEST_F(EditorWindow, FollowsOnSizeAndTheHostsContentScale)
         EXPECT_TRUE(Matches(d)) << d.differing << " pixels differ, largest difference " << d.largest;
         if (d.differing != 0)
             WriteDifference(window, raster, "size-" + std::to_string(w));
-    }
+    }));
 
     // A content scale of 2: drawn twice as large, and the host is told.
     void* found = nullptr;
@@ -412,28 +405,16 @@ TEST_F(EditorWindow, CornerResizerAsksTheHostAndTheSizeOutlivesTheView)
     Attach();
     // Drag from the resizer's middle to where the corner of a 1.5 times
     // larger editor lies.
-    SendButton(ButtonPress, 1090, 540);
-    SendMotion(1650, 825);
-    SendButton(ButtonRelease, 1650, 825, Button1Mask);
-    ASSERT_TRUE(runLoop.PumpUntil([&] { return !frame.requests.empty(); }, 3));
-    EXPECT_EQ(frame.requests.back().getWidth(), 1650);
-    EXPECT_EQ(frame.requests.back().getHeight(), 825);
-    int width = 0, height = 0;
-    Geometry(plug->WindowId(), width, height);
-    EXPECT_EQ(width, 1650);
-    EXPECT_EQ(height, 825);
+    PressButton(1090, 540);
+    Move(1650, 825, true);
+    ReleaseButton(1650, 825);
+    ASSERT_NO_FATAL_FAILURE(ExpectResizeAsked(*this, frame, 1650, 825));
 
     // Closed and made again, the editor opens at the scale it had.
-    EXPECT_EQ(view->removed(), kResultOk);
-    view->setFrame(nullptr);
-    EXPECT_EQ(view->release(), 0u);
-    view = instance->CreateView();
+    view = ExpectNextViewAtWidth(view, *instance, frame, 1650);
     plug = static_cast<PlugView*>(view);
-    view->setFrame(&frame);
-    ViewRect rect{};
-    view->getSize(&rect);
-    EXPECT_EQ(rect.getWidth(), 1650);
     Attach();
+    int width = 0, height = 0;
     Geometry(plug->WindowId(), width, height);
     EXPECT_EQ(width, 1650);
 }
@@ -458,25 +439,11 @@ TEST_F(EditorWindow, RemovedFromInsideItsOwnCallbackWaitsForIt)
 TEST_F(EditorWindow, TuningCaptionTakesATypedValue)
 {
     Attach();
-    const auto ui = std::this_thread::get_id();
-    Click(817, 11); // the "Tuning" caption
-    ASSERT_TRUE(runLoop.PumpUntil([&] { return Overlay().IsOpen(); }));
-    ASSERT_EQ(Overlay().Mode(), IEditOverlayControl::EMode::TextEntry);
-    EXPECT_EQ(Overlay().GetEntryText(), "440.00");
+    ASSERT_NO_FATAL_FAILURE(OpenTheTuningEntry(*this));
     Turns(2);
     EXPECT_TRUE(Capture().WritePng(std::string(SPECTRINE_VIEW_ARTEFACT_DIR) + "/spectrine-editor-entry.png"));
-    instance->handler.Clear();
-    for (KeySym k : {XK_4, XK_3, XK_2})
-        Type(k);
-    EXPECT_TRUE(runLoop.PumpUntil([&] { return Overlay().GetEntryText() == "432"; }));
-    Type(XK_Return);
-    ASSERT_TRUE(runLoop.PumpUntil([&] { return !Overlay().IsOpen(); }));
-    EXPECT_EQ(instance->handler.Calls(), (std::vector<std::string>{"begin 0", "perform 0", "end 0"}));
+    ASSERT_NO_FATAL_FAILURE(TypeTheTuning(*this, *instance, "432", 432.0));
     EXPECT_NEAR(instance->controller->normalizedParamToPlain(0, instance->handler.Values()[1]), 432.0, 1e-9);
-    EXPECT_NEAR(PlainValue(0), 432.0, 1e-9);
-    // The edit and OnParamChange happened on the user-interface thread.
-    for (const auto& id : instance->handler.EditThreads())
-        EXPECT_EQ(id, ui);
 
     // The state holds it: the first value of the saved state.
     std::vector<char> state;
@@ -488,50 +455,25 @@ TEST_F(EditorWindow, TuningCaptionTakesATypedValue)
 
     // The caption shows it, as the raster picture of the same state does.
     Turns(3);
-    const Picture edited = Capture();
-    EXPECT_TRUE(Matches(Compare(edited, Raster())));
+    ExpectShowsRaster("edited");
 
-    // Escape cancels: nothing reaches the host.
-    instance->handler.Clear();
-    Click(817, 11);
-    ASSERT_TRUE(runLoop.PumpUntil([&] { return Overlay().IsOpen(); }));
-    for (KeySym k : {XK_4, XK_5, XK_0})
-        Type(k);
-    Type(XK_Escape);
-    ASSERT_TRUE(runLoop.PumpUntil([&] { return !Overlay().IsOpen(); }));
-    EXPECT_TRUE(instance->handler.Calls().empty());
-    EXPECT_NEAR(PlainValue(0), 432.0, 1e-9);
-
-    // Out of range is clamped; a key from the host's onKeyDown works too.
-    Click(817, 11);
-    ASSERT_TRUE(runLoop.PumpUntil([&] { return Overlay().IsOpen(); }));
-    ExpectHostKeysEnterAClampedTuning(*view, *instance, Overlay());
+    // Escape cancels; out of range is clamped, a key from the host's
+    // onKeyDown works too.
+    EscapeCancelsAndHostKeysClamp(*this, *instance, 432.0);
 }
 
 TEST_F(EditorWindow, ChannelCaptionOpensAMenuOfTheInputs)
 {
     Attach();
     // Stereo input: the idle callback, now on the run loop, rebuilds the list.
-    instance->Feed(0.05, 2);
-    ASSERT_TRUE(runLoop.PumpUntil([&] {
-        return plugin->GetParam(1)->GetNSteps() == 1;
-    }));
+    ASSERT_NO_FATAL_FAILURE(FeedUntilTwoInputs(*this, *instance, *plugin));
     Turns(3);
-    Click(188, 11); // the "Channel" caption
-    ASSERT_TRUE(runLoop.PumpUntil([&] { return Overlay().IsOpen(); }));
-    ASSERT_EQ(Overlay().Mode(), IEditOverlayControl::EMode::Menu);
-    EXPECT_EQ(Overlay().GetMenuItems(), (std::vector<std::string>{"0", "1"}));
+    ASSERT_NO_FATAL_FAILURE(OpenTheChannelMenu(*this));
     Turns(2);
     const Picture menu = Capture();
     EXPECT_TRUE(menu.WritePng(std::string(SPECTRINE_VIEW_ARTEFACT_DIR) + "/spectrine-editor-menu.png"));
     EXPECT_TRUE(Matches(Compare(menu, Raster())));
-
-    instance->handler.Clear();
-    const auto item = Overlay().GetItemRECT(1);
-    Click(item.MW(), item.MH());
-    ASSERT_TRUE(runLoop.PumpUntil([&] { return !Overlay().IsOpen(); }));
-    EXPECT_EQ(instance->handler.Calls(), (std::vector<std::string>{"begin 1", "perform 1", "end 1"}));
-    EXPECT_EQ(PlainValue(1), 1.0);
+    ASSERT_NO_FATAL_FAILURE(ChooseTheSecondInput(*this, *instance));
 
     // A click beside an open menu only closes it.
     Click(188, 11);
@@ -703,8 +645,6 @@ using iplug::igraphics::FrameImage;
 using iplug::igraphics::PixelRect;
 using iplug::igraphics::XlibPresenter;
 
-constexpr uint32_t kPanelColour = 0x0d073f;
-
 // Hosts that give the view a size of another shape than 2:1 (a host window
 // with a bar of its own, a docked panel): the picture at the largest scale
 // that fits, centred, and the panel's colour everywhere else. Each size is
@@ -713,51 +653,20 @@ constexpr uint32_t kPanelColour = 0x0d073f;
 TEST_F(EditorWindow, SizesOfAnotherShapeShowThePictureCentredOnThePanelColour)
 {
     Attach();
-    struct Case {
-        int width, height;
-        int pictureWidth, pictureHeight; // at the largest scale that fits
-    };
-    const Case cases[] = {
+    const OtherShape shapes[] = {
         {1300, 966, 1300, 650},
         {900, 700, 900, 450},
         {2000, 600, 1200, 600},
         {1300, 966, 1300, 650}, // back again from a wider one
         {1100, 550, 1100, 550},
     };
-    for (const Case& c : cases) {
+    for (const OtherShape& c : shapes) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
-        frame.onResize(c.width, c.height);
-        ViewRect rect{0, 0, c.width, c.height};
-        ASSERT_EQ(view->onSize(&rect), kResultOk);
         // Only the host's size change: no run-loop turn, no frame timer.
-        plug->Window()->Sync();
-        const Picture window = ReadWindow(display, plug->WindowId());
-        ASSERT_EQ(window.width, c.width);
-        ASSERT_EQ(window.height, c.height);
-        const Picture raster = Raster();
-        ASSERT_EQ(raster.width, c.pictureWidth);
-        ASSERT_EQ(raster.height, c.pictureHeight);
-        const int left = (c.width - c.pictureWidth) / 2, top = (c.height - c.pictureHeight) / 2;
-        const Difference d = Compare(window.Crop(left, top, c.pictureWidth, c.pictureHeight), raster);
-        EXPECT_EQ(d.differing, 0) << "the picture is not the raster picture at " << left << ", " << top;
-        long margin = 0, other = 0;
-        for (int y = 0; y < c.height; ++y)
-            for (int x = 0; x < c.width; ++x) {
-                if (x >= left && x < left + c.pictureWidth && y >= top && y < top + c.pictureHeight)
-                    continue;
-                ++(window.At(x, y) == kPanelColour ? margin : other);
-            }
-        EXPECT_EQ(other, 0) << "margin pixels not of the panel colour";
-        EXPECT_EQ(margin, long(c.width) * c.height - long(c.pictureWidth) * c.pictureHeight);
-        if (d.differing != 0 || other != 0)
-            window.WritePng(std::string(SPECTRINE_VIEW_ARTEFACT_DIR) + "/size-" + std::to_string(c.width) + "x" +
-                            std::to_string(c.height) + ".png");
-        // The mouse finds the controls where the picture shows them: the
-        // Tuning caption's middle, moved by the margin.
-        const float s = plug->Graphics()->GetDrawScale();
-        SendButton(ButtonPress, left + int(817 * s), top + int(11 * s));
-        SendButton(ButtonRelease, left + int(817 * s), top + int(11 * s), Button1Mask);
-        ASSERT_TRUE(runLoop.PumpUntil([&] { return Overlay().IsOpen(); }));
+        ASSERT_NO_FATAL_FAILURE(ExpectCentredAndFound(*this, c, [&] {
+            plug->Window()->Sync();
+            return ReadWindow(display, plug->WindowId());
+        }));
         Overlay().Cancel();
         Turns(2);
     }
@@ -907,7 +816,7 @@ TEST_F(EditorKeys, VirtualKeyCodesEditTheTuningCaption)
         EXPECT_EQ(Overlay().GetEntryText(), "432");
         EXPECT_EQ(Press(Code(KEY_ENTER)), kResultTrue); // the keypad's Enter
         EXPECT_FALSE(Overlay().IsOpen());
-        EXPECT_EQ(instance->handler.Calls(), (std::vector<std::string>{"begin 0", "perform 0", "end 0"}));
+        ExpectOneEdit(*instance, 0);
         EXPECT_NEAR(PlainValue(0), 432.0, 1e-9);
         EXPECT_EQ(SavedTuning(), 432.0);
         ASSERT_EQ(instance->controller->setParamNormalized(0, instance->controller->plainParamToNormalized(0, 440.0)),
@@ -949,7 +858,7 @@ TEST_F(EditorKeys, VirtualKeyCodesEditTheTuningCaption)
         EXPECT_EQ(Press(k), kResultFalse) << k.code;
     instance->handler.Clear();
     EXPECT_EQ(Press(Code(KEY_RETURN)), kResultTrue);
-    EXPECT_EQ(instance->handler.Calls(), (std::vector<std::string>{"begin 0", "perform 0", "end 0"}));
+    ExpectOneEdit(*instance, 0);
     EXPECT_NEAR(PlainValue(0), 455.5, 1e-9);
     for (const HostKey& k : {Char('1'), Code(KEY_RETURN), Code(KEY_ESCAPE), Code(KEY_BACK), Code(KEY_F1)})
         EXPECT_EQ(Press(k), kResultFalse) << "nothing is open: " << k.code;
@@ -975,9 +884,9 @@ TEST_F(EditorKeys, TheOpenEntryHoldsTheServersFocusAndGivesItBack)
     EXPECT_EQ(focus(), plug->WindowId());
     // Keys now reach the window itself, not the host.
     for (KeySym k : {XK_4, XK_5, XK_0})
-        Type(k);
+        TypeKeySym(k);
     EXPECT_TRUE(runLoop.PumpUntil([&] { return Overlay().GetEntryText() == "450"; }));
-    Type(XK_Escape);
+    TypeKeySym(XK_Escape);
     ASSERT_TRUE(runLoop.PumpUntil([&] { return !Overlay().IsOpen(); }));
     EXPECT_EQ(focus(), parent);
 
@@ -1039,52 +948,26 @@ TEST_F(EditorKeys, AnXembedHostIsAskedForTheFocus)
 
 // The wheel and the double-click edit the parameters as every other edit
 // does: begin, perform, end at the component handler.
-class EditorMouse : public EditorWindow {
-protected:
-    // One notch over the caption at base (x, y): button 4 up, 5 down.
-    void Wheel(float x, float y, bool up, unsigned state = 0)
-    {
-        const float s = plug->Graphics()->GetDrawScale();
-        SendButton(ButtonPress, int(x * s), int(y * s), state, up ? Button4 : Button5);
-        SendButton(ButtonRelease, int(x * s), int(y * s), state, up ? Button4 : Button5);
-        Turns(3);
-    }
-};
+using EditorMouse = EditorWindow;
 
 TEST_F(EditorMouse, TheWheelStepsTheCaptionsValues)
 {
     Attach();
-    struct Case {
-        const char* name;
-        float x, y;        // the caption's middle, base coordinates
-        int param;
-        bool up;
-        unsigned state;
-        double expected;
-    };
-    const Case cases[] = {
-        {"Tuning up", 817, 11, 0, true, 0, 440.5},
-        {"Tuning up", 817, 11, 0, true, 0, 441.0},
-        {"Tuning down, fine", 817, 11, 0, false, ShiftMask, 440.99},
-        {"Tuning down, fine with Control", 817, 11, 0, false, ControlMask, 440.98},
-        {"Tuning down", 817, 11, 0, false, 0, 440.48},
-        {"MagMin up", 440, 11, 2, true, 0, -49.0},
-        {"MagMax down", 565, 11, 3, false, 0, 9.0},
-        {"MagMax down", 565, 11, 3, false, 0, 8.0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        instance->handler.Clear();
-        Wheel(c.x, c.y, c.up, c.state);
-        EXPECT_EQ(instance->handler.Calls(),
-                  (std::vector<std::string>{"begin " + std::to_string(c.param), "perform " + std::to_string(c.param),
-                                            "end " + std::to_string(c.param)}));
-        EXPECT_NEAR(PlainValue(c.param), c.expected, 1e-9);
-    }
+    ExpectWheelSteps(*this, *instance,
+                     {
+                         {"Tuning up", 817, 11, 0, true, Modifier::Plain, 440.5},
+                         {"Tuning up", 817, 11, 0, true, Modifier::Plain, 441.0},
+                         {"Tuning down, fine", 817, 11, 0, false, Modifier::Shift, 440.99},
+                         {"Tuning down, fine with Control", 817, 11, 0, false, Modifier::Control, 440.98},
+                         {"Tuning down", 817, 11, 0, false, Modifier::Plain, 440.48},
+                         {"MagMin up", 440, 11, 2, true, Modifier::Plain, -49.0},
+                         {"MagMax down", 565, 11, 3, false, Modifier::Plain, 9.0},
+                         {"MagMax down", 565, 11, 3, false, Modifier::Plain, 8.0},
+                     });
     // Over no caption, and beside the editor's controls: nothing.
     instance->handler.Clear();
-    Wheel(400, 300, true);
-    Wheel(60, 11, true); // the "Channel: " label
+    Wheel(400, 300, true, Modifier::Plain);
+    Wheel(60, 11, true, Modifier::Plain); // the "Channel: " label
     EXPECT_TRUE(instance->handler.Calls().empty());
 
     // The host's own wheel call goes where the pointer was last seen.
@@ -1092,7 +975,7 @@ TEST_F(EditorMouse, TheWheelStepsTheCaptionsValues)
     Turns(2);
     instance->handler.Clear();
     EXPECT_EQ(view->onWheel(1.f), kResultOk);
-    EXPECT_EQ(instance->handler.Calls(), (std::vector<std::string>{"begin 0", "perform 0", "end 0"}));
+    ExpectOneEdit(*instance, 0);
     EXPECT_NEAR(PlainValue(0), 440.98, 1e-9);
     SendMotion(400, 300, 0);
     Turns(2);
@@ -1108,8 +991,8 @@ TEST_F(EditorMouse, ADoubleClickResetsTheParameterToItsDefault)
 {
     Attach();
     for (int i = 0; i < 4; ++i)
-        Wheel(817, 11, true);
-    Wheel(440, 11, false);
+        Wheel(817, 11, true, Modifier::Plain);
+    Wheel(440, 11, false, Modifier::Plain);
     ASSERT_NEAR(PlainValue(0), 442.0, 1e-9);
     ASSERT_NEAR(PlainValue(2), -51.0, 1e-9);
     struct Case {
@@ -1129,9 +1012,7 @@ TEST_F(EditorMouse, ADoubleClickResetsTheParameterToItsDefault)
             Turns(3);
         }
         EXPECT_FALSE(Overlay().IsOpen());
-        EXPECT_EQ(instance->handler.Calls(),
-                  (std::vector<std::string>{"begin " + std::to_string(c.param), "perform " + std::to_string(c.param),
-                                            "end " + std::to_string(c.param)}));
+        ExpectOneEdit(*instance, c.param);
         EXPECT_NEAR(PlainValue(c.param), c.byDefault, 1e-9);
         time += 1000;
     }

@@ -9,27 +9,82 @@ import math
 import os
 import shutil
 import statistics
+import struct
 import subprocess
 import sys
 import time
 from concurrent.futures import ThreadPoolExecutor
 
 import material
+import soundfont
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 SOUND_FONT = "/usr/share/sounds/sf2/FluidR3_GM.sf2"
+# A second font that no estimate is tuned against: other samples, other
+# instruments' own tuning errors (see README.md).
+HELD_OUT_FONT = "/usr/share/sounds/sf2/TimGM6mb.sf2"
 DETUNINGS = [0, 5, -5, 15, -15, 30, -30, 50, -50]
 ONSET_ALLOWANCE = 0.15  # a new chord may take this long to be named
 
 
-def ensure_packages():
-    if shutil.which("fluidsynth") and os.path.exists(SOUND_FONT):
+def ensure_packages(font):
+    if shutil.which("fluidsynth") and os.path.exists(font):
         return
     with open(os.path.join(HERE, "packages.txt")) as f:
         packages = [line.strip() for line in f if line.strip() and not line.startswith("#")]
     print("installing", " ".join(packages), flush=True)
     subprocess.run(["apt-get", "install", "-y", "--no-install-recommends", *packages], check=True)
+    if not os.path.exists(font):
+        sys.exit(f"no sound font at {font}")
+
+
+def font_work_folder(work, font):
+    """Each font's audio and reports in a folder of the font's own name, kept apart."""
+    name = os.path.splitext(os.path.basename(os.path.realpath(font)))[0]
+    folder = os.path.join(work, name)
+    os.makedirs(folder, exist_ok=True)
+    # Work folders from before there was a choice of font hold FluidR3 renders
+    # at the top level: move them in rather than render 1.8 GB again.
+    if name == os.path.splitext(os.path.basename(SOUND_FONT))[0]:
+        for entry in os.listdir(work):
+            if entry.endswith((".mid", ".wav", ".json", ".lab")) or entry == "renderer.stamp":
+                os.replace(os.path.join(work, entry), os.path.join(folder, entry))
+    # Audio made from another file of that name is rendered again.
+    info = os.stat(font)
+    stamp = f"{os.path.realpath(font)} {info.st_size} {info.st_mtime_ns}\n"
+    stamp_path = os.path.join(folder, "font.stamp")
+    if os.path.exists(stamp_path) and open(stamp_path).read() == stamp:
+        return folder
+    if os.path.exists(stamp_path):
+        for entry in os.listdir(folder):
+            if entry.endswith((".mid", ".wav", ".json", ".lab")):
+                os.remove(os.path.join(folder, entry))
+    with open(stamp_path, "w") as f:
+        f.write(stamp)
+    return folder
+
+
+def map_programmes(items, font, available):
+    """Points every programme change of the material at a preset the font has;
+    returns a line for each programme played by another."""
+    notes = []
+    mapping = {}
+    for item in items:
+        events = item["song"].events
+        for i, (at, order, message) in enumerate(events):
+            if message[0] & 0xF0 != 0xC0:
+                continue
+            programme = message[1]
+            if programme not in mapping:
+                mapping[programme] = soundfont.substitute(programme, available)
+                if mapping[programme] is None:
+                    sys.exit(f"{font} has no melodic presets")
+                if mapping[programme] != programme:
+                    notes.append(f"programme {programme} is not in the font: played with "
+                                 f"{mapping[programme]} \"{available[mapping[programme]]}\"")
+            events[i] = (at, order, bytes([message[0], mapping[programme]]))
+    return notes
 
 
 def forget_reports_of_another_renderer(work, renderer):
@@ -46,7 +101,7 @@ def forget_reports_of_another_renderer(work, renderer):
         f.write(stamp)
 
 
-def render_and_analyse(item, work, renderer, tuning_hz=None):
+def render_and_analyse(item, work, renderer, font, tuning_hz=None):
     """The report on the item's audio; with tuning_hz, analysed with Tuning set to it."""
     base = os.path.join(work, item["name"])
     if not os.path.exists(base + ".wav"):
@@ -55,7 +110,7 @@ def render_and_analyse(item, work, renderer, tuning_hz=None):
         song.write(base + ".mid")
         subprocess.run(["fluidsynth", "-n", "-i", "-q", "-C", "0", "-g", "0.5", "-r", "44100",
                         "-o", "synth.lock-memory=0", "-T", "wav", "-F", base + ".part.wav",
-                        SOUND_FONT, base + ".mid"],
+                        font, base + ".mid"],
                        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.replace(base + ".part.wav", base + ".wav")
     report = base + (".tuned" if tuning_hz else "")
@@ -188,33 +243,47 @@ def main():
     parser.add_argument("--roots", default="0,2,3,5,6,8,9,11",
                         help="pitch classes of the held chords' roots (0 = C)")
     parser.add_argument("--fresh", action="store_true", help="render the audio again as well")
+    parser.add_argument("--font", default=SOUND_FONT,
+                        help=f"the sound font to render with (default {SOUND_FONT}; "
+                             f"the held-out one is {HELD_OUT_FONT})")
     args = parser.parse_args()
 
-    ensure_packages()
+    ensure_packages(args.font)
+    try:
+        available = soundfont.melodic_presets(args.font)
+    except (OSError, ValueError, struct.error) as error:
+        sys.exit(f"cannot read the sound font: {error}")
     if not os.access(args.renderer, os.X_OK):
         sys.exit(f"no renderer at {args.renderer}: build the spectrine-render target first")
-    if args.fresh and os.path.isdir(args.work):
-        shutil.rmtree(args.work)
     os.makedirs(args.work, exist_ok=True)
-    forget_reports_of_another_renderer(args.work, args.renderer)
+    work = font_work_folder(args.work, args.font)
+    if args.fresh:
+        shutil.rmtree(work)
+        work = font_work_folder(args.work, args.font)
+    forget_reports_of_another_renderer(work, args.renderer)
 
     roots = [int(r) for r in args.roots.split(",")]
     items = (material.chord_sets(roots) + material.key_pieces(list(material.ARRANGEMENTS))
              + material.detuned_pieces(DETUNINGS))
+    substitutes = map_programmes(items, args.font, available)
     began = time.time()
     with ThreadPoolExecutor(args.jobs) as pool:
-        reports = list(pool.map(lambda item: render_and_analyse(item, args.work, args.renderer), items))
+        reports = list(pool.map(lambda item: render_and_analyse(item, work, args.renderer, args.font), items))
         detuned_items = [item for item in items if item["kind"] == "tuning"]
         tuned_reports = list(pool.map(lambda item: render_and_analyse(
-            item, args.work, args.renderer, 440.0 * 2.0 ** (item["cents"] / 1200.0)), detuned_items))
+            item, work, args.renderer, args.font, 440.0 * 2.0 ** (item["cents"] / 1200.0)), detuned_items))
     print(f"{len(items)} files in {time.time() - began:.0f} s", file=sys.stderr)
 
     lines = []
     out = lines.append
     revision = subprocess.run(["git", "-C", REPO, "describe", "--always", "--dirty"],
                               capture_output=True, text=True).stdout.strip()
-    out(f"Spectrine accuracy on FluidSynth renderings ({os.path.basename(SOUND_FONT)}), "
+    font_name = os.path.basename(os.path.realpath(args.font))
+    held_out = " (held out)" if font_name == os.path.basename(HELD_OUT_FONT) else ""
+    out(f"Spectrine accuracy on FluidSynth renderings with the sound font {font_name}{held_out}, "
         f"revision {revision}, {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}")
+    for note in substitutes or ["every programme the material uses is in the font"]:
+        out(f"  {note}")
 
     # Chords: share of each held chord's time (after the first 150 ms) read right.
     chords = []
@@ -324,12 +393,15 @@ def main():
     out(f"{'detuning':>9} {'n':>3} {'median':>7} {'worst':>7} {'in ±3':>6} {'conf':>6} {'key':>6} {'tuned':>6} {'error':>6}")
     errors_by_detuning = collections.defaultdict(list)
     confidence = collections.defaultdict(list)
+    tuning_errors = []  # (item, error) of the detuned pieces
     for item, report in zip(items, reports):
         if item["kind"] == "tuning":
             truth = 440.0 * 2.0 ** (item["cents"] / 1200.0)
             estimate = report["tuning_hz"]
             error = 1200.0 * math.log2(estimate / truth) if estimate else math.inf
             errors_by_detuning[item["cents"]].append(error)
+            if item["cents"] != 0:
+                tuning_errors.append((item, error))
             confidence[item["cents"]].append(report["tuning_confidence"])
     for cents in DETUNINGS:
         e = errors_by_detuning[cents]
@@ -356,10 +428,16 @@ def main():
     within_folded = 100.0 * sum(e <= 3.0 for e in folded) / len(folded)
     out(f"  folded into a semitone: |error| median {statistics.median(folded):.2f}, "
         f"90th percentile {p90_folded:.2f}, within ±3 ct {within_folded:.1f} %")
+    # Instruments differ in how their notes sit around equal temperament (a
+    # recorded piano's stretched octaves): a bias of one shows here.
+    for arrangement in material.ARRANGEMENTS:
+        e = [(x + 50.0) % 100.0 - 50.0 for item, x in tuning_errors if item["arrangement"] == arrangement]
+        out(f"  {arrangement:9} n={len(e)}, folded error median {statistics.median(e):+.2f}, "
+            f"within ±3 ct {percent(abs(x) <= 3.0 for x in e).strip()} %")
 
     text = "\n".join(lines) + "\n"
     print(text, end="")
-    with open(os.path.join(args.work, "results.txt"), "w") as f:
+    with open(os.path.join(work, "results.txt"), "w") as f:
         f.write(text)
 
 
