@@ -200,33 +200,19 @@ private:
     // each element is one whole value, and no order between elements is
     // promised (a profile may mix rows of different runs).
     std::atomic<double> binMagnitudes[kOctaves][kBins] = {};
-    // The nine octave workers run at once on different cores: what each
-    // writes on every run, or every few runs, lies on cache lines of its
-    // own, so that one worker's write never takes a line another worker
-    // (or the pitch-class worker) is reading for its own values.
-    static constexpr size_t kCacheLine = 64;
-    // One octave's row of kBins values on lines of its own.
-    template <typename T>
-    struct alignas(kCacheLine) OctaveRow {
-        T values[kBins];
-        T& operator[](int k) noexcept { return values[k]; }
-        const T& operator[](int k) const noexcept { return values[k]; }
-        T* begin() noexcept { return values; }
-        T* end() noexcept { return values + kBins; }
-    };
     // The deviation in cents of each note of noteLevels from the
     // equal-tempered note of the same number at the tuning in force,
     // measured from the phase advance between two frames (NaN where not
     // trusted; beyond +-50 where the input lies a quarter tone off); row o
     // written by octave worker o every kPhasePairRuns-th run, read by the
     // pitch-class worker; relaxed, as binMagnitudes.
-    OctaveRow<std::atomic<double>> binCents[kOctaves];
-    // Octave worker o's own: its count of runs towards the next phase pair,
-    // the frame pair being measured, the bins centred on the notes at the
+    std::atomic<double> binCents[kOctaves][kBins];
+    // Octave worker o's own: its octave's rate, its count of runs towards
+    // the next phase pair, the frame pair being measured, the bins centred on the notes at the
     // input's estimated tuning and those a quarter tone above them, and the
     // rate, tuning in force and offset they were designed for (redesigned
     // on the worker when one changes).
-    struct alignas(kCacheLine) OctaveCents {
+    struct OctaveCents {
         // The octave's rate, copied at each reset (workers stopped): the
         // engine's copy lies on a line no other part of a run reads, one
         // more cache miss on every run of a worker that wakes cold.
@@ -241,13 +227,12 @@ private:
     // Each note's level at the input's estimated tuning (the magnitude of
     // inputBins), row o written by octave worker o every run, read by the
     // pitch-class worker; relaxed, as binMagnitudes.
-    OctaveRow<std::atomic<double>> noteLevels[kOctaves] = {};
+    std::atomic<double> noteLevels[kOctaves][kBins] = {};
     // The input's offset in cents from the tuning in force (-50..50) that
     // the octave workers centre inputBins on: written by the pitch-class
     // worker from a confident tuning estimate, read by the octave workers;
-    // relaxed, one whole value. Apart from noteLevels, which the octave
-    // workers write every run.
-    alignas(kCacheLine) std::atomic<double> inputOffsetCents{0.0};
+    // relaxed, one whole value.
+    std::atomic<double> inputOffsetCents{0.0};
     // One octave job in this many also analyses the frame phaseLag samples
     // back, for the cents; the estimates need them far less often than the
     // bars need magnitudes: every 80 ms or so gives the tuning estimate
@@ -259,10 +244,8 @@ private:
     // (relaxed: a job or two on either side of a switch is no harm). On from
     // construction; the benchmark compares the two.
     std::atomic<bool> estimatesEnabled{true};
-    // The pitch-class worker's estimators (set up here, reset by OnReset);
-    // apart from estimatesEnabled and inputOffsetCents, which every octave
-    // job reads.
-    alignas(kCacheLine) Analysis::MusicalEstimator estimator;
+    // The pitch-class worker's estimators (set up here, reset by OnReset).
+    Analysis::MusicalEstimator estimator;
     Analysis::NoteFrame noteFrame;
     // The rate and tuning noteFrame.nominalCycles were computed for (36
     // powers each time): the pitch-class worker's own.
@@ -302,14 +285,15 @@ private:
     // count last seen), then tells the host.
     void RebuildChannelList(int arrangedCount = -1);
     // Octave worker o: the input's bins for the rate, tuning in force and
-    // input offset; after the run's own frame (element, whose bins
-    // measured.newer holds), the cents of row o from it and the frame
-    // phaseLag samples before it. position: the unit's source position
-    // before the run's frame.
+    // input offset; after the run's own frame (element, whose input bins
+    // the pair's newer values hold), the cents of row o from it and the
+    // frame phaseLag samples before it. position: the unit's source
+    // position before the run's frame.
     void DesignInputBins(int o) noexcept;
     void MeasureCents(int o, Cqt::ScheduleElement element, uint64_t position) noexcept;
     // Set-up thread, workers stopped: every cent NaN, pairs due at once,
-    // levels 0, the input's bins on the tuning in force.
+    // levels 0, the input's bins on the tuning in force, the octaves' rates
+    // copied for their workers.
     void ClearCents() noexcept;
     void StopWorkers();
     // Under resetLock. On failure the audio path passes through only.
