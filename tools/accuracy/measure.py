@@ -218,6 +218,16 @@ def percent(values):
     return f"{100.0 * sum(values) / len(values):5.1f}" if values else "    -"
 
 
+def latency_columns(chords):
+    """The share named right within the onset allowance, and the median time to that."""
+    times = sorted(c["latency"] for c in chords)
+    if not times:
+        return "    -", "     -"
+    median = statistics.median(times)
+    return (percent(t <= ONSET_ALLOWANCE for t in times),
+            f"{1000 * median:6.0f}" if median != math.inf else " never")
+
+
 def describe_error(chord):
     """How a wrongly read chord was read, relative to the true root."""
     estimate = parse_chord(chord["middle"])
@@ -331,21 +341,24 @@ def main():
         f"within 150 ms {percent(l <= 0.15 for l in named).strip()} %, "
         f"never right {percent(l == math.inf for l in named).strip()} %")
     out("")
-    out(f"{'voicing':10} {'root pos':>8} {'1st inv':>8} {'2nd inv':>8} {'all':>6} {'middle':>6} {'notes':>6} {'N':>6}")
+    out(f"{'voicing':10} {'root pos':>8} {'1st inv':>8} {'2nd inv':>8} {'all':>6} {'middle':>6} {'notes':>6} {'N':>6}"
+        f" {'<=150':>6} {'median':>6}")
     for voicing in material.VOICINGS:
         of = [c for c in chords if c["voicing"] == voicing]
         out(f"{voicing:10} " + " ".join(f"{percent(c['right'] for c in of if c['inversion'] == i):>8}"
                                         for i in range(3)) + f" {percent(c['right'] for c in of):>6}"
             f" {percent(middle_right(c) for c in of):>6} {percent(c['notes_right'] for c in of):>6}"
-            f" {percent(c['no_chord'] for c in of):>6}")
-    out(f"{'instrument':10} {'root pos':>8} {'1st inv':>8} {'2nd inv':>8} {'all':>6} {'middle':>6} {'notes':>6} {'N':>6}")
+            f" {percent(c['no_chord'] for c in of):>6} {' '.join(latency_columns(of))}")
+    out(f"{'instrument':10} {'root pos':>8} {'1st inv':>8} {'2nd inv':>8} {'all':>6} {'middle':>6} {'notes':>6} {'N':>6}"
+        f" {'<=150':>6} {'median':>6}")
     for instrument in material.CHORD_INSTRUMENTS:
         of = [c for c in chords if c["instrument"] == instrument]
         out(f"{instrument:10} " + " ".join(f"{percent(c['right'] for c in of if c['inversion'] == i):>8}"
                                            for i in range(3)) + f" {percent(c['right'] for c in of):>6}"
             f" {percent(middle_right(c) for c in of):>6} {percent(c['notes_right'] for c in of):>6}"
-            f" {percent(c['no_chord'] for c in of):>6}")
-    out("  (N: share of the held time labelled no chord)")
+            f" {percent(c['no_chord'] for c in of):>6} {' '.join(latency_columns(of))}")
+    out("  (N: share of the held time labelled no chord; <=150 and median: the chords named right within")
+    out("   150 ms of their onset, % and the median time to the first right label, ms)")
     out("")
     out("most frequent misreadings (label at the middle of the chord; count of chords):")
     errors = collections.Counter()
@@ -358,15 +371,23 @@ def main():
 
     # The same chord names where a melody plays over them.
     in_pieces = collections.defaultdict(list)
+    changes = collections.defaultdict(list)
     for item, report in zip(items, reports):
         if item["kind"] == "key":
-            in_pieces[item["arrangement"]] += score_chords(item["chords"], report["chords"])
+            scored = score_chords(item["chords"], report["chords"])
+            in_pieces[item["arrangement"]] += scored
+            # A change straight from another chord, without a gap: the
+            # first chord follows silence, a repeated one is no change.
+            changes[item["arrangement"]] += [c for before, c in zip(scored, scored[1:])
+                                             if (before["root"], before["quality"]) != (c["root"], c["quality"])]
     out("")
     out("CHORDS IN THE KEY PIECES (root position under a melody with passing notes), root and quality right %")
-    out(f"{'arrangement':12} {'n':>5} {'time':>6} {'middle':>6} {'N':>6}")
+    out(f"{'arrangement':12} {'n':>5} {'time':>6} {'middle':>6} {'N':>6} {'changes':>7} {'<=150':>6} {'median':>6}")
     for arrangement, scored in in_pieces.items():
         out(f"{arrangement:12} {len(scored):5} {percent(c['right'] for c in scored):>6} "
-            f"{percent(middle_right(c) for c in scored):>6} {percent(c['no_chord'] for c in scored):>6}")
+            f"{percent(middle_right(c) for c in scored):>6} {percent(c['no_chord'] for c in scored):>6} "
+            f"{len(changes[arrangement]):7} {' '.join(latency_columns(changes[arrangement]))}")
+    out("  (changes: the chords that follow another chord at once; <=150 and median as above)")
 
     # Keys of whole pieces.
     keys = []
