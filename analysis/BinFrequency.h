@@ -21,6 +21,7 @@
 // Pure functions; allocation-free; any thread.
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 #include <utility>
@@ -57,20 +58,25 @@ struct OctavePair {
     double nominalCyclesUp[12];
 };
 
-// Each analyser bin's deviation in cents from its nominal frequency, or NaN
-// where nothing is measured there. The 24 bins (analyser and quarter-tone
-// bins interleaved) are read as one grid: a partial is measured only by the
-// bin that sees it best, a local maximum of that grid within a quarter tone
-// or so of its centre, and its deviation goes to the analyser bin nearest
-// to the frequency measured. A bin near a null of its kernel therefore
-// never reports what its skirt happens to hold, and a partial a quarter
-// tone off is seen at full strength by a bin centred on it.
-inline void octaveDeviations(const OctavePair& p, int lag, double (&cents)[12]) noexcept {
-    double magnitude[24];
+// |re + i im| of a bin's value, as the analyser's own magnitudes (no
+// hypot: the values lie far from overflow, and it costs several times as
+// much).
+inline double magnitudeOf(const double (&value)[2]) noexcept {
+    return std::sqrt(value[0] * value[0] + value[1] * value[1]);
+}
+
+// The bins of the 24 (analyser and quarter-tone bins interleaved: grid bin
+// g is analyser bin g / 2, or the quarter-tone bin above it when g is odd)
+// that octaveDeviations measures, from the newer frame alone: bit g set
+// where grid bin g stands 20 dB over the median of the octave's analyser
+// bins and is a local maximum of the grid. The older frame counts only at
+// these bins, so a pair may analyse it for them alone, and not at all
+// where none is set. magnitude: each grid bin's newer magnitude.
+inline uint32_t measurableBins(const OctavePair& p, double (&magnitude)[24]) noexcept {
     double sorted[12];
     for (int b = 0; b < 12; ++b) {
-        magnitude[2 * b] = std::hypot(p.newer[b][0], p.newer[b][1]);
-        magnitude[2 * b + 1] = std::hypot(p.newerUp[b][0], p.newerUp[b][1]);
+        magnitude[2 * b] = magnitudeOf(p.newer[b]);
+        magnitude[2 * b + 1] = magnitudeOf(p.newerUp[b]);
         sorted[b] = magnitude[2 * b];
     }
     // The median of the analyser's bins by insertion (no allocation).
@@ -81,24 +87,48 @@ inline void octaveDeviations(const OctavePair& p, int lag, double (&cents)[12]) 
     // in absolute terms (a sine of amplitude 1 gives 4.23).
     constexpr double overMedian = 10.0;
     constexpr double absoluteFloor = 1e-7;
+    uint32_t measurable = 0;
+    for (int g = 0; g < 24; ++g) {
+        const double m = magnitude[g];
+        if (!(m > absoluteFloor) || !(m >= overMedian * median)) continue;
+        if ((g > 0 && magnitude[g - 1] > m) || (g < 23 && magnitude[g + 1] > m)) continue;
+        measurable |= uint32_t{1} << g;
+    }
+    return measurable;
+}
+
+// Each analyser bin's deviation in cents from its nominal frequency, or NaN
+// where nothing is measured there, and the magnitude of the bin of the grid
+// that measured it (0 where nothing is): wherever the analyser's bins sit,
+// that bin lies within a quarter of a semitone of the partial and sees it
+// well. The 24 bins (analyser and quarter-tone bins interleaved) are read
+// as one grid: a partial is measured only by the bin that sees it best, a
+// local maximum of that grid within a quarter tone or so of its centre, and
+// its deviation goes to the analyser bin nearest to the frequency measured.
+// A bin near a null of its kernel therefore never reports what its skirt
+// happens to hold, and a partial a quarter tone off is seen at full
+// strength by a bin centred on it.
+// magnitude and measurable: from measurableBins(p); the older values are
+// read only where measurable has a bit set.
+inline void octaveDeviations(const OctavePair& p, int lag, const double (&magnitude)[24], uint32_t measurable,
+                             double (&cents)[12], double (&levels)[12]) noexcept {
     constexpr double steadyRatio = 0.8;
     // A partial nearer another bin of the grid than its own centre is that
     // bin's to measure; a little slack for a partial midway.
     constexpr double widestCents = 35.0;
-    double strength[12];
+    double(&strength)[12] = levels;
     for (int b = 0; b < 12; ++b) {
         cents[b] = std::numeric_limits<double>::quiet_NaN();
         strength[b] = 0.0;
     }
     for (int g = 0; g < 24; ++g) {
+        if (!(measurable >> g & 1u)) continue;
         const double m = magnitude[g];
-        if (!(m > absoluteFloor) || !(m >= overMedian * median)) continue;
-        if ((g > 0 && magnitude[g - 1] > m) || (g < 23 && magnitude[g + 1] > m)) continue;
         const int b = g / 2;
         const bool up = (g & 1) != 0;
         const double(&newer)[2] = up ? p.newerUp[b] : p.newer[b];
         const double(&older)[2] = up ? p.olderUp[b] : p.older[b];
-        const double mOld = std::hypot(older[0], older[1]);
+        const double mOld = magnitudeOf(older);
         if (!(mOld >= steadyRatio * m) || !(m >= steadyRatio * mOld)) continue;
         const double nominal = up ? p.nominalCyclesUp[b] : p.nominalCycles[b];
         const double c = centsFromPhaseAdvance(newer[0], newer[1], older[0], older[1], lag, nominal);
@@ -116,6 +146,17 @@ inline void octaveDeviations(const OctavePair& p, int lag, double (&cents)[12]) 
             cents[target] = d;
         }
     }
+}
+
+inline void octaveDeviations(const OctavePair& p, int lag, double (&cents)[12], double (&levels)[12]) noexcept {
+    double magnitude[24];
+    const uint32_t measurable = measurableBins(p, magnitude);
+    octaveDeviations(p, lag, magnitude, measurable, cents, levels);
+}
+
+inline void octaveDeviations(const OctavePair& p, int lag, double (&cents)[12]) noexcept {
+    double levels[12];
+    octaveDeviations(p, lag, cents, levels);
 }
 
 // How strongly a bin's kernel sees a steady partial `cents` away from the

@@ -40,6 +40,21 @@ constexpr double holdMargin = 0.03;
 // its largest since the onset.
 constexpr double decayShare = 0.85;
 constexpr double decayHoldAfter = 0.4;  // s
+// A chord is kept through the decay only once a frame outside the onset
+// path has found it while the frame of its lowest note was at least this
+// full: before that the low note is under-read against its own partials in
+// the quicker octaves above (its twelfth reads as a seventh), and what those
+// frames name is provisional.
+constexpr double confirmingFill = 0.3;
+
+// The share of octave o's Hann window that lies after an onset `since`
+// seconds ago (the frame's share of the new sound); 1 without an onset.
+double frameFill(int o, double since) noexcept {
+    if (since >= longAgo) return 1.0;
+    const double x = (since + onsetLag) / (frameSeconds * static_cast<double>(1 << o));
+    constexpr double twoPi = 6.283185307179586;
+    return x < 1.0 ? x - std::sin(twoPi * x) / twoPi : 1.0;
+}
 
 // The profile scaled to its largest value, less a floor; its norm (0 when
 // empty).
@@ -113,6 +128,7 @@ void ChordEstimator::reset() noexcept {
     mSinceOnset = longAgo;
     mOnsetLevel = 0.0;
     mShownFor = 0.0;
+    mConfirmed = false;
     mWarm = false;
 }
 
@@ -193,9 +209,11 @@ void ChordEstimator::update(const NoteSpectrum& spectrum) noexcept {
         }
         // A bass in an octave whose frame holds mostly what sounded before
         // waits for it: until then the chord is named in root position.
+        const bool lowNoteFilled = bass < 0 || frameFill(octaveOf(bass), mSinceOnset) >= confirmingFill;
         if (bass >= 0 && !fresh[octaveOf(bass)]) bass = -1;
         const int bassPitchClass = bass >= 0 ? bass % pitchClassCount : -1;
         found = classify(chroma, bassPitchClass, &score, onset ? onsetMinimumScore : minimumScore);
+        if (!onset && lowNoteFilled && !found.none() && found == mCurrent) mConfirmed = true;
         // Chords of the same notes (C sus4 and F sus2) are the bass's to
         // tell apart: no hold between them.
         if (!onset && !mCurrent.none() && (found.none() || pitchClassSet(found) != pitchClassSet(mCurrent))) {
@@ -207,8 +225,10 @@ void ChordEstimator::update(const NoteSpectrum& spectrum) noexcept {
                                            : 0.0;
             // A chord that has lost notes while it dies away is still that
             // chord, once it has been shown long enough not to be an
-            // onset's misreading.
-            const bool lostNotes = !found.none() && (pitchClassSet(found) & ~pitchClassSet(mCurrent)) == 0;
+            // onset's misreading and confirmed by a frame that could tell
+            // its notes from its low note's partials.
+            const bool lostNotes = !found.none() && (pitchClassSet(found) & ~pitchClassSet(mCurrent)) == 0 &&
+                                   mConfirmed;
             const bool dying = mLevel < decayShare * mOnsetLevel;
             if (held >= holdScore &&
                 (held >= score - holdMargin || (lostNotes && dying && mShownFor >= decayHoldAfter)))
@@ -223,8 +243,10 @@ void ChordEstimator::update(const NoteSpectrum& spectrum) noexcept {
     if (found == mCandidate || (!found.none() && (onset || score >= clearScore))) {
         // A new bass under the same chord (its inversion confirmed) keeps
         // the time it has been shown.
-        if (found.none() || mCurrent.none() || found.root != mCurrent.root || found.quality != mCurrent.quality)
+        if (found.none() || mCurrent.none() || found.root != mCurrent.root || found.quality != mCurrent.quality) {
             mShownFor = 0.0;
+            mConfirmed = false;
+        }
         mCurrent = found;
     }
     mCandidate = found;

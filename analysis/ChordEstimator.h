@@ -26,8 +26,10 @@
 // still scores 0.7 and within 0.03 of the best (a plucked chord's upper
 // notes die away first), or, once shown for 0.4 s, while the sound dies
 // away (its level below 0.85 of its height since the onset) and the best
-// holds no note that the shown chord lacks; never against a best of the
-// same notes (the bass tells C sus4 from F sus2).
+// holds no note that the shown chord lacks, provided a frame outside the
+// onset path found it once its lowest note's frame was a third full (a low
+// note's twelfth reads as a seventh until then); never against a best of
+// the same notes (the bass tells C sus4 from F sus2).
 // Allocation-free; one thread.
 
 #include "analysis/MusicalNames.h"
@@ -70,6 +72,9 @@ private:
     double mLevel = 0.0;       // sum of the square-rooted magnitudes
     double mOnsetLevel = 0.0;  // its largest since the last onset
     double mShownFor = 0.0;   // s since the shown chord changed
+    // The shown chord found again by a frame whose low note's frame was
+    // full enough to tell its notes from that note's partials.
+    bool mConfirmed = false;
     NoteDecomposition mNotes;
     bool mWarm = false;  // the last job analysed a sounding frame
     Chord mCurrent;

@@ -19,7 +19,18 @@ void MusicalEstimator::reset() noexcept {
 
 const Estimates& MusicalEstimator::update(const NoteFrame& frame, double tuningHz) noexcept {
     mSpectrum.analyse(frame.magnitudes);
-    mTuning.update(frame, mSpectrum, tuningHz);
+    // The tuning hears each measured partial at the level of the bin that
+    // measured it, which lies within a quarter of a semitone of it wherever
+    // the notes' bins sit. At the notes' levels, an input about a quarter
+    // tone off would be heard only where its partials come near the bins
+    // (a stray partial, a body resonance that follows no tuning): their
+    // votes would settle the bins there, and the music's own notes, in the
+    // nulls between, would never be heard.
+    double seen[noteCount];
+    for (int n = 0; n < noteCount; ++n)
+        seen[n] = frame.centsLevels[n] > frame.magnitudes[n] ? frame.centsLevels[n] : frame.magnitudes[n];
+    mTuningSpectrum.analyse(seen, &mSpectrum);
+    mTuning.update(frame, mTuningSpectrum, tuningHz);
     mChord.update(mSpectrum);
     double chroma[pitchClassCount];
     if (mSpectrum.peak >= ChordEstimator::silenceLevel) mSpectrum.chroma(chroma);

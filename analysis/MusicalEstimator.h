@@ -46,6 +46,8 @@ public:
 
 private:
     NoteSpectrum mSpectrum;
+    // The same frame at the levels that the tuning hears.
+    NoteSpectrum mTuningSpectrum;
     TuningEstimator mTuning;
     ChordEstimator mChord;
     KeyEstimator mKey;

@@ -27,9 +27,13 @@ constexpr int binOf(int note) noexcept { return note % binsPerOctave; }
 // input lies about a quarter tone off), both in note order. nominalCycles: each semitone's
 // equal-tempered frequency at the tuning in force over its octave's rate
 // (the same in every octave), 0 when unknown.
+// centsLevels: the magnitude of the bin that measured each deviation, the
+// best placed of the bins at the input's tuning and those a quarter tone
+// above them (0 where cents is NaN).
 struct NoteFrame {
     double magnitudes[noteCount] = {};
     double cents[noteCount] = {};
+    double centsLevels[noteCount] = {};
     double nominalCycles[binsPerOctave] = {};
     double inputOffsetCents = 0.0;
 };

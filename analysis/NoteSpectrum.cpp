@@ -28,14 +28,15 @@ constexpr double bassShare = 0.2;
 
 } // namespace
 
-void NoteSpectrum::analyse(const double (&m)[noteCount]) noexcept {
+void NoteSpectrum::analyse(const double (&m)[noteCount], const NoteSpectrum* floorsFrom) noexcept {
     for (int n = 0; n < noteCount; ++n) magnitudes[n] = m[n];
     peak = 0.0;
     for (double x : m)
         if (x > peak) peak = x;  // NaN never wins
 
-    double median[octaveCount];
-    for (int o = 0; o < octaveCount; ++o) {
+    double(&median)[octaveCount] = octaveMedian;
+    for (int o = 0; o < octaveCount && floorsFrom; ++o) median[o] = floorsFrom->octaveMedian[o];
+    for (int o = 0; o < octaveCount && !floorsFrom; ++o) {
         double sorted[binsPerOctave];
         for (int b = 0; b < binsPerOctave; ++b) {
             const double x = m[noteOf(o, b)];
@@ -84,6 +85,8 @@ void NoteSpectrum::analyse(const double (&m)[noteCount]) noexcept {
             fundamentals[k] = left > 0.0 ? left : 0.0;
         }
     }
+
+    if (floorsFrom) return;
 
     // Lowest first: a note's partials are taken from what its own lower
     // notes left of it.

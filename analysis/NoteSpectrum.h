@@ -22,7 +22,12 @@ namespace Analysis {
 class NoteSpectrum {
 public:
     // Analyses one frame of magnitudes (note order, linear).
-    void analyse(const double (&magnitudes)[noteCount]) noexcept;
+    // floorsFrom: another analysis of the same frame whose octave medians
+    // serve here (the same sound seen by other bins has the same floor);
+    // then only magnitudes, peak, salient and inharmonicPartial are made
+    // (residual holds the salient magnitudes, bassNote is left as it was):
+    // what a tuning estimate needs, at less cost.
+    void analyse(const double (&magnitudes)[noteCount], const NoteSpectrum* floorsFrom = nullptr) noexcept;
 
     // The frame analysed.
     double magnitudes[noteCount] = {};
@@ -31,6 +36,8 @@ public:
     double residual[noteCount] = {};
     // The loudest magnitude of the frame.
     double peak = 0.0;
+    // Each octave's median magnitude (octave numbers as NoteLayout's).
+    double octaveMedian[octaveCount] = {};
     // The lowest salient note whose residual is at least a fifth of the
     // largest residual, or -1.
     int bassNote = -1;

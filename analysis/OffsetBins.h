@@ -18,8 +18,8 @@
 // the value is the sum of the frame spectrum times the kernel over those
 // positions, so a bin of this set centred on an analyser bin's frequency
 // gives that bin's value. design() on set-up or when the grid moves (75
-// complex exponentials per bin); apply() allocation-free, 25 complex
-// multiply-adds per bin. One object per octave worker.
+// complex exponentials per bin); apply() and applyBin() allocation-free, 25
+// complex multiply-adds per bin. One object per octave worker.
 
 #include <algorithm>
 #include <cmath>
@@ -53,18 +53,20 @@ public:
     // spectrum: the frame's 256 scaled spectrum values as (re, im) pairs,
     // value 0 carrying X[0] and X[256] (never read). out[b]: (re, im).
     void apply(const double* spectrum, double (&out)[bins][2]) const noexcept {
-        for (int b = 0; b < bins; ++b) {
-            double re = 0.0, im = 0.0;
-            for (int t = mBegin[b]; t < mEnd[b]; ++t) {
-                const int j = mFirst[b] + t;
-                const double sr = spectrum[2 * j], si = spectrum[2 * j + 1];
-                const double kr = mKernel[b][t].real(), ki = mKernel[b][t].imag();
-                re += sr * kr - si * ki;
-                im += sr * ki + si * kr;
-            }
-            out[b][0] = re;
-            out[b][1] = im;
+        for (int b = 0; b < bins; ++b) applyBin(b, spectrum, out[b]);
+    }
+    // Bin b (0..11) alone, the same sums.
+    void applyBin(int b, const double* spectrum, double (&out)[2]) const noexcept {
+        double re = 0.0, im = 0.0;
+        for (int t = mBegin[b]; t < mEnd[b]; ++t) {
+            const int j = mFirst[b] + t;
+            const double sr = spectrum[2 * j], si = spectrum[2 * j + 1];
+            const double kr = mKernel[b][t].real(), ki = mKernel[b][t].imag();
+            re += sr * kr - si * ki;
+            im += sr * ki + si * kr;
         }
+        out[0] = re;
+        out[1] = im;
     }
 
     const double (&cycles() const noexcept)[bins] { return mCycles; }

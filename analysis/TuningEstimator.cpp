@@ -37,20 +37,25 @@ void TuningEstimator::update(const NoteFrame& frame, const NoteSpectrum& spectru
         for (double& h : mHistogram) h *= mDecay;
     if (tuningHz > 0.0 && spectrum.peak > 0.0) {
         const double tuningCents = 1200.0 * std::log2(tuningHz / 440.0);
-        // The partials' true levels: a partial a quarter tone off its bin's
-        // centre is seen by the kernel at a small fraction of its level, and
-        // the raw level would favour the notes nearest the tuning in force.
+        // The partials' true levels: the bin that measured a partial lies
+        // within a quarter of a semitone of it but still sees it somewhat
+        // below its level, the less the nearer the partial is to a
+        // neighbouring bin. Bins at the input's estimated tuning
+        // (cents - offset near 0) and those a quarter tone above them (near
+        // +-50): the distance to the nearest of them.
         double level[noteCount];
         double loudest = 0.0;
         for (int n = 0; n < noteCount; ++n) {
             level[n] = 0.0;
             const double c = frame.cents[n];
             if (std::isnan(c) || !spectrum.salient[n] || spectrum.inharmonicPartial[n]) continue;
-            const double m = frame.magnitudes[n];
-            if ((n > 0 && frame.magnitudes[n - 1] > m) || (n + 1 < noteCount && frame.magnitudes[n + 1] > m))
+            const double m = spectrum.magnitudes[n];
+            if ((n > 0 && spectrum.magnitudes[n - 1] > m) || (n + 1 < noteCount && spectrum.magnitudes[n + 1] > m))
                 continue;
             const double offset = frame.inputOffsetCents;
-            level[n] = m / kernelResponse(c - offset, frame.nominalCycles[binOf(n)] * std::exp2(offset / 1200.0));
+            const double fromBins = c - offset;
+            const double fromNearest = frame.centsLevels[n] > 0.0 ? fromBins - 50.0 * std::round(fromBins / 50.0) : fromBins;
+            level[n] = m / kernelResponse(fromNearest, frame.nominalCycles[binOf(n)] * std::exp2(offset / 1200.0));
             if (level[n] > loudest) loudest = level[n];
         }
         for (int n = 0; n < noteCount; ++n) {

@@ -30,7 +30,9 @@ public:
 
     TuningEstimator(double timeConstantSeconds, double jobSeconds) noexcept;
     void reset() noexcept;
-    // tuningHz: the tuning in force, to which the frame's cents refer.
+    // spectrum: the frame as the bins that measured its deviations see it
+    // (see MusicalEstimator); tuningHz: the tuning in force, to which the
+    // frame's cents refer.
     void update(const NoteFrame& frame, const NoteSpectrum& spectrum, double tuningHz) noexcept;
 
     // The input's reference A in Hz, the one of the semitone-equivalent

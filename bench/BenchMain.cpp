@@ -4,9 +4,10 @@
 // run least disturbed by anything else on the machine). Options: those of
 // Google Benchmark, --instance_seconds=S for the real-time stretch of
 // each instance_cpu benchmark (default 10), --paired_rounds=N for the pairs
-// of rounds of instance_cpu/estimates_paired (default 10), and
+// of rounds of instance_cpu/estimates_paired (default 100), and
 // --render_seconds=S for the length of the render_frames input (default 60).
-// A comparison one benchmark measures itself prints its median and spread.
+// A comparison one benchmark measures itself prints its median, the
+// median's confidence interval, the spread and the load average.
 
 #include "bench/Registry.h"
 
@@ -49,7 +50,11 @@ public:
                 m.ratio = ratio->second.value;
                 m.low = counter(run, "ratio_low");
                 m.high = counter(run, "ratio_high");
+                m.intervalLow = counter(run, "ratio_ci_low");
+                m.intervalHigh = counter(run, "ratio_ci_high");
+                m.coverage = counter(run, "ratio_ci_percent");
                 m.pairs = counter(run, "pairs");
+                m.load = counter(run, "load_average");
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -57,6 +62,7 @@ public:
 
     struct Measured {
         double ratio = 0.0, low = 0.0, high = 0.0, pairs = 0.0;
+        double intervalLow = 0.0, intervalHigh = 0.0, coverage = 0.0, load = 0.0;
     };
 
     std::map<std::string, double> times;
@@ -122,8 +128,10 @@ int main(int argc, char** argv) {
             if (m == reporter.measured.end() || !(m->second.ratio > 0))
                 std::printf("n/a\n");
             else
-                std::printf("%.3f (median of %.0f pairs of rounds, %.3f to %.3f)\n", m->second.ratio,
-                            m->second.pairs, m->second.low, m->second.high);
+                std::printf("%.3f (median of %.0f pairs of rounds, %.0f %% interval %.3f to %.3f; "
+                            "pairs %.3f to %.3f; load %.1f)\n",
+                            m->second.ratio, m->second.pairs, m->second.coverage, m->second.intervalLow,
+                            m->second.intervalHigh, m->second.low, m->second.high, m->second.load);
             continue;
         }
         const auto a = reporter.times.find(ratio.group + "/" + ratio.numerator);

@@ -28,10 +28,12 @@
 //      estimates_paired: two live instances side by side, one with the
 //        estimates as it ships and one without, swapped round by round,
 //        each measured by its own threads' CPU clocks: the estimates' cost
-//        as a median ratio with its spread, steady on a loaded machine;
+//        as a median ratio with its confidence interval and spread,
+//        steady on a loaded machine;
 //    beside instance_cpu/floor: eleven bare workers with the live
 //    intervals whose jobs do nothing, in the same run.
 
+#include "bench/MedianInterval.h"
 #include "bench/Registry.h"
 #include "engine/AllpassSection.h"
 #include "engine/DenormalFlush.h"
@@ -459,7 +461,9 @@ double threadSecondsOf(pid_t id) {
 }
 
 // Pairs of rounds of instance_cpu/estimates_paired; --paired_rounds.
-int estimatePairs = 10;
+// A pair scatters by about 0.04 on a shared machine: 100 pairs (200 s at
+// the default round) give the median's interval a half-width near 0.01.
+int estimatePairs = 100;
 
 // instance_cpu/estimates_paired: the cost of the estimates as a ratio of
 // two live instances' own CPU time, measured side by side so that both see
@@ -471,9 +475,13 @@ int estimatePairs = 10;
 // clocks) plus its blocks and idle ticks on the feeding thread; the
 // feeding thread's sleeping and waking counts for neither. A pair of rounds
 // gives sqrt((with_a / without_b) * (with_b / without_a)); reported: the
-// median over the pairs ("ratio", printed as live_with_estimates/live),
-// the lowest and highest pair ("ratio_low", "ratio_high"), the two
-// configurations' mean CPU percent of one core, and the load average.
+// median over the pairs ("ratio", printed as live_with_estimates/live)
+// with its 95 % confidence interval from the pairs' order statistics
+// ("ratio_ci_low", "ratio_ci_high", and the coverage the interval has,
+// "ratio_ci_percent"), the lowest and highest pair ("ratio_low",
+// "ratio_high"), the two configurations' mean CPU percent of one core, and
+// the load average. The interval, not the spread, says whether two builds
+// differ: its width falls as one over the square root of the pairs.
 void estimatesPaired(benchmark::State& state) {
     const double roundSeconds = instanceSeconds / 10.0;
     for (auto _ : state) {
@@ -530,15 +538,17 @@ void estimatesPaired(benchmark::State& state) {
                 state.SkipWithError("a worker thread was replaced during the rounds");
                 return;
             }
-        std::sort(pairRatios.begin(), pairRatios.end());
-        const std::size_t n = pairRatios.size();
-        const double median = n % 2 ? pairRatios[n / 2] : 0.5 * (pairRatios[n / 2 - 1] + pairRatios[n / 2]);
+        const MedianInterval m = medianInterval(pairRatios);
+        const auto [lowest, highest] = std::minmax_element(pairRatios.begin(), pairRatios.end());
         const double measured = 2.0 * estimatePairs * roundSeconds;
         state.SetIterationTime(withSum);
-        state.counters["ratio"] = median;
-        state.counters["ratio_low"] = pairRatios.front();
-        state.counters["ratio_high"] = pairRatios.back();
-        state.counters["pairs"] = static_cast<double>(n);
+        state.counters["ratio"] = m.median;
+        state.counters["ratio_ci_low"] = m.low;
+        state.counters["ratio_ci_high"] = m.high;
+        state.counters["ratio_ci_percent"] = 100.0 * m.coverage;
+        state.counters["ratio_low"] = *lowest;
+        state.counters["ratio_high"] = *highest;
+        state.counters["pairs"] = static_cast<double>(pairRatios.size());
         state.counters["with_percent"] = 100.0 * withSum / measured;
         state.counters["without_percent"] = 100.0 * withoutSum / measured;
         double load[1] = {0.0};

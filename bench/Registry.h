@@ -50,7 +50,7 @@ void registerPluginBenchmarks();
 // Real time each instance_cpu benchmark runs (default 10 s; the paired
 // rounds of estimates_paired last a tenth of it each).
 void setInstanceSeconds(double seconds);
-// Pairs of rounds of instance_cpu/estimates_paired (default 10).
+// Pairs of rounds of instance_cpu/estimates_paired (default 100).
 void setPairedRounds(int pairs);
 // Only when spectrine-render is part of the build.
 void registerRenderBenchmarks();

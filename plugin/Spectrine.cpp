@@ -3,6 +3,7 @@
 #include "engine/DenormalFlush.h"
 #include "engine/OctaveLayout.h"
 #include "analysis/BinFrequency.h"
+#include "plugin/CachePrefetch.h"
 #include "plugin/FeatureMath.h"
 
 #include <algorithm>
@@ -313,26 +314,20 @@ void Spectrine::ProcessOctave(Cqt::ScheduleElement element) noexcept
         return;
     Cqt::OctaveTransform& unit = engine.octaves()[o];
 
-    // Every kPhasePairRuns-th run first analyses the frame phaseLag samples
-    // further back; the frame of this run then comes last, so the results
-    // the magnitudes take are the ones every run takes.
-    Analysis::OctavePair& measured = octavePairs[o];
+    // Every kPhasePairRuns-th run also analyses the frame phaseLag samples
+    // further back, after its own (MeasureCents).
+    OctaveCents& worker = octaveCents[o];
     const bool estimates = estimatesEnabled.load(std::memory_order_relaxed);
     if (estimates)
         DesignInputBins(o);
+    const bool pair = estimates && --worker.phasePairCountdown <= 0;
     uint64_t position = 0;
-    const bool pair = estimates && --phasePairCountdown[o] <= 0;
-    // This worker's own unit and spectrum: nothing else reads or writes
-    // them between its runs.
-    const double* spectrum = &unit.lastSpectrum()[0].re;
     if (pair) {
-        phasePairCountdown[o] = kPhasePairRuns;
-        Cqt::ScheduleElement back = element;
-        back.delay = element.delay + Analysis::phaseLag;
+        worker.phasePairCountdown = kPhasePairRuns;
         position = unit.sourcePosition();
-        unit.computeSpectrum(back);  // the bins of this frame are the offset sets' alone
-        inputBins[o].apply(spectrum, measured.older);
-        quarterToneBins[o].apply(spectrum, measured.olderUp);
+        // The pair reads both sets' kernels, untouched since the last pair.
+        PrefetchBytes(&worker.inputBins, sizeof worker.inputBins);
+        PrefetchBytes(&worker.quarterToneBins, sizeof worker.quarterToneBins);
     }
     unit.compute(element);
 
@@ -354,10 +349,13 @@ void Spectrine::ProcessOctave(Cqt::ScheduleElement element) noexcept
         return;
     // Bins centred on the notes at the tuning in force are the analyser's
     // own: their levels are the magnitudes above, and the input's bins are
-    // needed only for the cents of a pair.
-    const bool ownBins = inputBinsDesign[o][2] == 0.0;
+    // needed only for the cents of a pair. This worker's own unit and
+    // spectrum: nothing else reads or writes them between its runs.
+    Analysis::OctavePair& measured = worker.pair;
+    const double* spectrum = &unit.lastSpectrum()[0].re;
+    const bool ownBins = worker.inputBinsDesign[2] == 0.0;
     if (pair || !ownBins)
-        inputBins[o].apply(spectrum, measured.newer);
+        worker.inputBins.apply(spectrum, measured.newer);
     if (ownBins)
         for (int k = 0; k < kBins; ++k)
             noteLevels[o][k].store(packet.values[4 + k], std::memory_order_relaxed);
@@ -366,18 +364,17 @@ void Spectrine::ProcessOctave(Cqt::ScheduleElement element) noexcept
             noteLevels[o][k].store(std::sqrt(measured.newer[k][0] * measured.newer[k][0] +
                                              measured.newer[k][1] * measured.newer[k][1]),
                                    std::memory_order_relaxed);
-    // A block written between the two frames would make their distance
-    // unknown: then the cents of the last pair stay.
-    if (pair && unit.sourcePosition() == position)
-        MeasureCents(o);
+    if (pair)
+        MeasureCents(o, element, position);
 }
 
 void Spectrine::DesignInputBins(int o) noexcept
 {
-    const double rate = engine.octaveRates()[o];
+    OctaveCents& worker = octaveCents[o];
+    const double rate = worker.rate;
     const double tuningHz = Tuning();
     const double estimated = inputOffsetCents.load(std::memory_order_relaxed);
-    double (&design)[3] = inputBinsDesign[o];
+    double (&design)[3] = worker.inputBinsDesign;
     // A redesign costs 1,800 complex exponentials, and the estimate moves by
     // tenths of a cent from job to job: a cent's move is what makes one.
     // Bins a cent off the estimate see its partials as well (their main
@@ -391,27 +388,56 @@ void Spectrine::DesignInputBins(int o) noexcept
     design[0] = rate;
     design[1] = tuningHz;
     design[2] = offset;
-    Analysis::OctavePair& measured = octavePairs[o];
+    Analysis::OctavePair& measured = worker.pair;
     for (int k = 0; k < kBins; ++k) {
         const double nominal = rate > 0.0 ? Cqt::binFrequency(tuningHz, o, k) / rate : 0.0;
         measured.nominalCycles[k] = nominal * std::exp2(offset / 1200.0);
         measured.nominalCyclesUp[k] = nominal * std::exp2((offset + 50.0) / 1200.0);
     }
-    inputBins[o].design(measured.nominalCycles);
-    quarterToneBins[o].design(measured.nominalCyclesUp);
+    worker.inputBins.design(measured.nominalCycles);
+    worker.quarterToneBins.design(measured.nominalCyclesUp);
 }
 
-void Spectrine::MeasureCents(int o) noexcept
+void Spectrine::MeasureCents(int o, Cqt::ScheduleElement element, uint64_t position) noexcept
 {
-    Analysis::OctavePair& measured = octavePairs[o];
-    const Cqt::OctaveTransform& unit = engine.octaves()[o];
-    quarterToneBins[o].apply(&unit.lastSpectrum()[0].re, measured.newerUp);
+    OctaveCents& worker = octaveCents[o];
+    Analysis::OctavePair& measured = worker.pair;
+    Cqt::OctaveTransform& unit = engine.octaves()[o];
+    const double* spectrum = &unit.lastSpectrum()[0].re;
+    worker.quarterToneBins.apply(spectrum, measured.newerUp);
+    // The older frame counts only at the bins where the newer one holds a
+    // partial's peak, a few per octave and none at all in the octaves
+    // where nothing sounds: its transform is made only where some bin
+    // needs it, and its bins only there. lastSpectrum() then holds it; the
+    // results (the magnitudes) stay those of this run's own frame.
+    double magnitude[24];
+    const uint32_t measurable = Analysis::measurableBins(measured, magnitude);
+    if (measurable != 0) {
+        Cqt::ScheduleElement back = element;
+        back.delay = element.delay + Analysis::phaseLag;
+        unit.computeSpectrum(back);
+        for (int g = 0; g < 24; ++g) {
+            if (!(measurable >> g & 1u))
+                continue;
+            if (g & 1)
+                worker.quarterToneBins.applyBin(g / 2, spectrum, measured.olderUp[g / 2]);
+            else
+                worker.inputBins.applyBin(g / 2, spectrum, measured.older[g / 2]);
+        }
+    }
+    // A block written between the two frames would make their distance
+    // unknown: then the cents of the last pair stay.
+    if (unit.sourcePosition() != position)
+        return;
     double cents[kBins];
-    Analysis::octaveDeviations(measured, Analysis::phaseLag, cents);
+    double levels[kBins];
+    Analysis::octaveDeviations(measured, Analysis::phaseLag, magnitude, measurable, cents, levels);
     // Relative to the notes of the same number at the tuning in force.
-    const double offset = inputBinsDesign[o][2];
-    for (int k = 0; k < kBins; ++k)
+    const double offset = worker.inputBinsDesign[2];
+    for (int k = 0; k < kBins; ++k) {
         binCents[o][k].store(cents[k] + offset, std::memory_order_relaxed);
+        binCentsLevels[o][k].store(levels[k], std::memory_order_relaxed);
+    }
 }
 
 void Spectrine::ClearCents() noexcept
@@ -419,8 +445,13 @@ void Spectrine::ClearCents() noexcept
     for (auto& row : binCents)
         for (std::atomic<double>& c : row)
             c.store(std::numeric_limits<double>::quiet_NaN(), std::memory_order_relaxed);
-    for (int& countdown : phasePairCountdown)
-        countdown = 0;
+    for (auto& row : binCentsLevels)
+        for (std::atomic<double>& level : row)
+            level.store(0.0, std::memory_order_relaxed);
+    for (int o = 0; o < kOctaves; ++o) {
+        octaveCents[o].phasePairCountdown = 0;
+        octaveCents[o].rate = engine.octaveRates()[o];
+    }
     for (auto& row : noteLevels)
         for (std::atomic<double>& level : row)
             level.store(0.0, std::memory_order_relaxed);
@@ -431,11 +462,17 @@ void Spectrine::ComputeEstimates() noexcept
 {
     if (!estimatesEnabled.load(std::memory_order_relaxed))
         return;
+    // All of the estimators' state is read or written below, untouched
+    // since the last job 20 ms ago.
+    PrefetchBytes(&estimator, sizeof estimator);
+    PrefetchBytes(&noteFrame, sizeof noteFrame);
+    PrefetchBytes(&estimatePacket, sizeof estimatePacket);
     for (int o = 0; o < kOctaves; ++o)
         for (int k = 0; k < kBins; ++k) {
             const int n = Analysis::noteOf(o, k);
             noteFrame.magnitudes[n] = noteLevels[o][k].load(std::memory_order_relaxed);
             noteFrame.cents[n] = binCents[o][k].load(std::memory_order_relaxed);
+            noteFrame.centsLevels[n] = binCentsLevels[o][k].load(std::memory_order_relaxed);
         }
     const double rate = engine.octaveRates()[0];
     const double tuningHz = Tuning();

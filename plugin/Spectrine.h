@@ -207,16 +207,26 @@ private:
     // written by octave worker o every kPhasePairRuns-th run, read by the
     // pitch-class worker; relaxed, as binMagnitudes.
     std::atomic<double> binCents[kOctaves][kBins];
-    // Octave worker o's own count of runs towards the next phase pair.
-    int phasePairCountdown[kOctaves] = {};
-    // Octave worker o's own: the frame pair being measured, the bins
-    // centred on the notes at the input's estimated tuning and those a
-    // quarter tone above them, and the rate, tuning in force and offset they
-    // were designed for (redesigned on the worker when one changes).
-    Analysis::OctavePair octavePairs[kOctaves] = {};
-    Analysis::OffsetBins inputBins[kOctaves];
-    Analysis::OffsetBins quarterToneBins[kOctaves];
-    double inputBinsDesign[kOctaves][3] = {};
+    // The magnitude of the bin that measured each of binCents (0 where
+    // none did); written and read as binCents.
+    std::atomic<double> binCentsLevels[kOctaves][kBins] = {};
+    // Octave worker o's own: its octave's rate, its count of runs towards
+    // the next phase pair, the frame pair being measured, the bins centred on the notes at the
+    // input's estimated tuning and those a quarter tone above them, and the
+    // rate, tuning in force and offset they were designed for (redesigned
+    // on the worker when one changes).
+    struct OctaveCents {
+        // The octave's rate, copied at each reset (workers stopped): the
+        // engine's copy lies on a line no other part of a run reads, one
+        // more cache miss on every run of a worker that wakes cold.
+        double rate = 0.0;
+        int phasePairCountdown = 0;
+        double inputBinsDesign[3] = {};
+        Analysis::OctavePair pair = {};
+        Analysis::OffsetBins inputBins;
+        Analysis::OffsetBins quarterToneBins;
+    };
+    OctaveCents octaveCents[kOctaves];
     // Each note's level at the input's estimated tuning (the magnitude of
     // inputBins), row o written by octave worker o every run, read by the
     // pitch-class worker; relaxed, as binMagnitudes.
@@ -278,12 +288,15 @@ private:
     // count last seen), then tells the host.
     void RebuildChannelList(int arrangedCount = -1);
     // Octave worker o: the input's bins for the rate, tuning in force and
-    // input offset; the cents of row o from the pair's older frame and the
-    // newer one.
+    // input offset; after the run's own frame (element, whose input bins
+    // the pair's newer values hold), the cents of row o from it and the
+    // frame phaseLag samples before it. position: the unit's source
+    // position before the run's frame.
     void DesignInputBins(int o) noexcept;
-    void MeasureCents(int o) noexcept;
+    void MeasureCents(int o, Cqt::ScheduleElement element, uint64_t position) noexcept;
     // Set-up thread, workers stopped: every cent NaN, pairs due at once,
-    // levels 0, the input's bins on the tuning in force.
+    // levels 0, the input's bins on the tuning in force, the octaves' rates
+    // copied for their workers.
     void ClearCents() noexcept;
     void StopWorkers();
     // Under resetLock. On failure the audio path passes through only.

@@ -1,10 +1,13 @@
 // Every chord quality and inversion, played as harmonic tones through the
 // plug-in's jobs: root, quality and bass exact; and how soon a new chord is
 // named after its onset.
+#include "analysis/ChordEstimator.h"
+#include "analysis/NoteSpectrum.h"
 #include "tests/analysis/EstimateRun.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -232,6 +235,71 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DecayCase{"A# major, F4 and D4 fading", {{34, 3.0}, {38, 0.6}, {41, 0.15}}, 0.3, "A#:maj"},
                       DecayCase{"C min7, its seventh fading", {{24, 1.0}, {27, 1.0}, {31, 1.0}, {34, 0.2}}, 0.5,
                                 "C:min7"}));
+
+// The estimator fed frame by frame with note magnitudes as the octave
+// transforms give them after an onset from silence: each octave's frame
+// fills with the new sound over its length (C2..B2 in 1.49 s), and until
+// the bass's frame has filled the bass reads weak against its partials in
+// the quicker octaves above, so its twelfth stands out as a note of its own
+// (E's B under C/E, the major seventh). A plucked first inversion whose
+// first frames show that seventh is named the triad once the frames tell
+// the partial from a note, as the chord dies away; the seventh chord over
+// the same bass, whose seventh dies first, stays the seventh chord.
+struct FillingCase {
+    const char* what;
+    std::vector<std::pair<int, double>> notes;  // C1 line, decay time in s
+    int twelfth;                                // the bass's twelfth, C1 line
+    const char* expected;
+};
+
+void PrintTo(const FillingCase& c, std::ostream* os) { *os << c.what; }
+
+class FillingFrames : public ::testing::TestWithParam<FillingCase> {};
+
+// The share of octave o's Hann window that lies after the onset t ago.
+double FrameFill(int octave, double t) {
+    const double x = t / (512.0 / 44100.0 * (1 << octave));
+    return x < 1.0 ? x - std::sin(2.0 * std::numbers::pi * x) / (2.0 * std::numbers::pi) : 1.0;
+}
+
+TEST_P(FillingFrames, NamedForTheNotesPlayedOnceTheBassFrameHasFilled)
+{
+    const FillingCase& c = GetParam();
+    constexpr std::pair<int, double> partials[] = {{0, 1.0}, {12, 0.5}, {19, 0.33}, {24, 0.25}, {28, 0.2}};
+    Analysis::ChordEstimator estimator;
+    Analysis::NoteSpectrum spectrum;
+    std::string seen;
+    int named = 0, after = 0;
+    for (int job = 1; job <= 100; ++job) {
+        const double t = 0.02 * job;
+        double frame[Analysis::noteCount] = {};
+        for (const auto& [note, decay] : c.notes)
+            for (const auto& [semitones, level] : partials)
+                if (note + semitones < Analysis::noteCount)
+                    frame[note + semitones] += FrameFill(Analysis::octaveOf(note + semitones), t) * level *
+                                               std::exp(-t / decay);
+        // The bass's twelfth as a low string shows it before its slow frame
+        // has caught the fundamental: far above the chord's notes at first,
+        // explained once the bass's frame is a quarter full.
+        const double bassFill = FrameFill(Analysis::octaveOf(c.notes.front().first), t);
+        frame[c.twelfth] += 5.0 * std::max(0.0, 1.0 - 4.0 * bassFill) * std::exp(-t / 1.5);
+        spectrum.analyse(frame);
+        estimator.update(spectrum);
+        seen += " " + Label(estimator.current());
+        if (t < 1.4) continue;
+        ++after;
+        named += Label(estimator.current()) == c.expected;
+    }
+    EXPECT_EQ(named, after) << c.expected << " for " << named << " of " << after << " frames:" << seen;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Onsets, FillingFrames,
+    ::testing::Values(
+        FillingCase{"C/E", {{16, 0.8}, {28, 0.8}, {31, 0.8}, {36, 0.8}}, 47, "C:maj/3"},
+        FillingCase{"Cmaj7/E", {{16, 0.8}, {28, 0.8}, {31, 0.8}, {35, 0.5}, {36, 0.8}}, 47, "C:maj7/3"},
+        FillingCase{"Am/C", {{12, 0.8}, {24, 0.8}, {28, 0.8}, {33, 0.8}}, 43, "A:min/b3"},
+        FillingCase{"Am7/C", {{12, 0.8}, {24, 0.8}, {28, 0.8}, {31, 0.5}, {33, 0.8}}, 43, "A:min7/b3"}));
 
 TEST(ChordNames, HarteAndSymbols)
 {

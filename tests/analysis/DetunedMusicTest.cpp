@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,46 @@ TEST(DetunedInput, StiffStringAQuarterToneOff)
             EXPECT_NEAR(error, 0.0, 3.0) << "offset " << offset << " note " << note;
             EXPECT_GT(frames.back().packet.values[1], 0.5) << "offset " << offset << " note " << note;
         }
+}
+
+// A quiet steady component on the bins at the tuning in force (a body
+// resonance, a hum, a partial of another instrument) that sounds on its own
+// over a noise floor before the music starts half a semitone off it. Its
+// votes come first and move the notes' bins to it; the music's own notes
+// then lie in the nulls between those bins, seen there at a small fraction
+// of their level, hardly above the floor, and must still be heard and move
+// the bins to the input.
+TEST(DetunedInput, AQuarterToneOffAfterAComponentOnTheBins)
+{
+    struct Case {
+        double offset;
+        int component;  // note of the steady component, at the tuning in force
+    };
+    // The component as loud as the notes' fundamentals; the floor's
+    // standard deviation 20 dB below their amplitude.
+    constexpr double level = 0.1;
+    constexpr double floorLevel = 0.01;
+    for (const Case c : {Case{48, 10}, Case{-48, 10}, Case{50, 61}}) {
+        EstimateRun run(44100.0, 440.0);
+        const double a4 = 440.0 * std::exp2(c.offset / 1200.0);
+        const double componentHz = noteHz(c.component, 440.0);
+        std::mt19937 random(5);
+        std::normal_distribution<double> noise(0.0, floorLevel);
+        const auto component = [&](double t) {
+            return level * std::sin(2.0 * std::numbers::pi * componentHz * t) + noise(random);
+        };
+        run.feed(1.0, component);
+        // D minor over D2, with the component and the floor under it.
+        const std::vector<Tone> music = {Tone{noteHz(14, a4)}, Tone{noteHz(38, a4)}, Tone{noteHz(41, a4)},
+                                         Tone{noteHz(45, a4)}};
+        const auto frames = run.feed(4.0, [&](double t) {
+            double s = component(t);
+            for (const Tone& tone : music) s += TestSupport::toneSample(tone, t);
+            return s;
+        });
+        const double error = std::remainder(1200.0 * std::log2(frames.back().packet.values[0] / a4), 100.0);
+        EXPECT_NEAR(error, 0.0, 1.0) << "offset " << c.offset << " component at note " << c.component;
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // kernels are the analyser's own design, and with it a partial anywhere
 // between two bins is measured by the bin that sees it best, also where the
 // analyser's kernels hardly see it and a noise floor fills their nulls.
+#include "analysis/BinFrequency.h"
 #include "analysis/OffsetBins.h"
 #include "engine/ConstantQTransform.h"
 #include "engine/OctaveLayout.h"
@@ -51,6 +52,93 @@ TEST(QuarterToneBins, CentredOnTheAnalysersBinsGiveItsValues)
             if (scale == 0.0) continue;  // a bin the analyser leaves out
             EXPECT_NEAR(values[k][0], r.re, 5e-3 * scale) << "tuning " << tuning << " bin " << k;
             EXPECT_NEAR(values[k][1], r.im, 5e-3 * scale) << "tuning " << tuning << " bin " << k;
+        }
+    }
+}
+
+// A pair's older frame counts only at the grid bins measurableBins marks in
+// the newer one (the octave jobs analyse it for those alone, and not at all
+// where none is marked): spoiling the older values everywhere else leaves
+// every deviation as it was. Two tones a quarter tone apart over a noise
+// floor mark some bins of each set, not all; an octave of noise alone
+// marks none and measures nothing.
+TEST(QuarterToneBins, TheOlderFrameCountsOnlyWhereTheNewerStandsOut)
+{
+    const int o = 3;
+    struct Case {
+        const char* what;
+        std::vector<double> hz;  // tones in octave o
+    };
+    const Case cases[] = {
+        {"two tones", {Cqt::binFrequency(440.0, o, 9), Cqt::binFrequency(440.0, o, 4) * std::exp2(50.0 / 1200.0)}},
+        {"noise alone", {}},
+    };
+    for (const Case& c : cases) {
+        Cqt::ConstantQTransform engine;
+        engine.initialise(48000.0, 512);
+        std::vector<double> block(512);
+        std::mt19937 random(11);
+        std::normal_distribution<double> noise(0.0, 1e-3);
+        long n = 0;
+        for (int b = 0; b < 200; ++b) {
+            for (double& x : block) {
+                x = noise(random);
+                for (double hz : c.hz) x += 0.3 * std::sin(2.0 * 3.141592653589793 * hz * static_cast<double>(n) / 48000.0);
+                ++n;
+            }
+            engine.processBlock(block.data(), 512);
+        }
+        Cqt::OctaveTransform& unit = engine.octaves()[o];
+        Analysis::OctavePair pair{};
+        for (int k = 0; k < 12; ++k) {
+            pair.nominalCycles[k] = Cqt::binFrequency(440.0, o, k) / engine.octaveRates()[o];
+            pair.nominalCyclesUp[k] = pair.nominalCycles[k] * std::exp2(50.0 / 1200.0);
+        }
+        Analysis::OffsetBins bins, up;
+        bins.design(pair.nominalCycles);
+        up.design(pair.nominalCyclesUp);
+        Cqt::ScheduleElement element;
+        element.octave = o;
+        Cqt::ScheduleElement back = element;
+        back.delay = Analysis::phaseLag;
+        unit.computeSpectrum(back);
+        bins.apply(&unit.lastSpectrum()[0].re, pair.older);
+        up.apply(&unit.lastSpectrum()[0].re, pair.olderUp);
+        unit.compute(element);
+        bins.apply(&unit.lastSpectrum()[0].re, pair.newer);
+        up.apply(&unit.lastSpectrum()[0].re, pair.newerUp);
+
+        double full[12];
+        Analysis::octaveDeviations(pair, Analysis::phaseLag, full);
+        double magnitude[24];
+        const uint32_t measurable = Analysis::measurableBins(pair, magnitude);
+        Analysis::OctavePair spoilt = pair;
+        for (int g = 0; g < 24; ++g)
+            if (!(measurable >> g & 1u)) {
+                double (&older)[2] = g & 1 ? spoilt.olderUp[g / 2] : spoilt.older[g / 2];
+                older[0] = pair.newer[0][0] * 3.0 + 1.0;  // anything but the truth
+                older[1] = -older[0];
+            }
+        double partial[12];
+        Analysis::octaveDeviations(spoilt, Analysis::phaseLag, partial);
+        int measured = 0;
+        for (int k = 0; k < 12; ++k) {
+            if (std::isnan(full[k])) {
+                EXPECT_TRUE(std::isnan(partial[k])) << c.what << " bin " << k;
+                continue;
+            }
+            ++measured;
+            EXPECT_EQ(partial[k], full[k]) << c.what << " bin " << k;
+        }
+        if (c.hz.empty()) {
+            EXPECT_EQ(measurable, 0u) << c.what;
+            EXPECT_EQ(measured, 0) << c.what;
+        } else {
+            // A bin of each set, and neither set whole.
+            EXPECT_NE(measurable & 0x555555u, 0u) << c.what;
+            EXPECT_NE(measurable & 0xaaaaaau, 0u) << c.what;
+            EXPECT_LT(__builtin_popcount(measurable), 12) << c.what;
+            EXPECT_EQ(measured, 2) << c.what;
         }
     }
 }

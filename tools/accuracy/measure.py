@@ -28,13 +28,23 @@ DETUNINGS = [0, 5, -5, 15, -15, 30, -30, 50, -50]
 ONSET_ALLOWANCE = 0.15  # a new chord may take this long to be named
 
 
+def have_numpy():
+    try:
+        import numpy  # noqa: F401
+    except ImportError:
+        return False
+    return True
+
+
 def ensure_packages(font):
-    if shutil.which("fluidsynth") and os.path.exists(font):
+    if shutil.which("fluidsynth") and os.path.exists(font) and have_numpy():
         return
     with open(os.path.join(HERE, "packages.txt")) as f:
         packages = [line.strip() for line in f if line.strip() and not line.startswith("#")]
     print("installing", " ".join(packages), flush=True)
     subprocess.run(["apt-get", "install", "-y", "--no-install-recommends", *packages], check=True)
+    if not have_numpy():
+        sys.exit(f"numpy is not importable by {sys.executable}: run the tool with Debian's /usr/bin/python3")
     if not os.path.exists(font):
         sys.exit(f"no sound font at {font}")
 
@@ -208,6 +218,16 @@ def percent(values):
     return f"{100.0 * sum(values) / len(values):5.1f}" if values else "    -"
 
 
+def latency_columns(chords):
+    """The share named right within the onset allowance, and the median time to that."""
+    times = sorted(c["latency"] for c in chords)
+    if not times:
+        return "    -", "     -"
+    median = statistics.median(times)
+    return (percent(t <= ONSET_ALLOWANCE for t in times),
+            f"{1000 * median:6.0f}" if median != math.inf else " never")
+
+
 def describe_error(chord):
     """How a wrongly read chord was read, relative to the true root."""
     estimate = parse_chord(chord["middle"])
@@ -249,6 +269,8 @@ def main():
     args = parser.parse_args()
 
     ensure_packages(args.font)
+    global reference
+    import reference  # needs numpy, installed above
     try:
         available = soundfont.melodic_presets(args.font)
     except (OSError, ValueError, struct.error) as error:
@@ -319,21 +341,24 @@ def main():
         f"within 150 ms {percent(l <= 0.15 for l in named).strip()} %, "
         f"never right {percent(l == math.inf for l in named).strip()} %")
     out("")
-    out(f"{'voicing':10} {'root pos':>8} {'1st inv':>8} {'2nd inv':>8} {'all':>6} {'middle':>6} {'notes':>6} {'N':>6}")
+    out(f"{'voicing':10} {'root pos':>8} {'1st inv':>8} {'2nd inv':>8} {'all':>6} {'middle':>6} {'notes':>6} {'N':>6}"
+        f" {'<=150':>6} {'median':>6}")
     for voicing in material.VOICINGS:
         of = [c for c in chords if c["voicing"] == voicing]
         out(f"{voicing:10} " + " ".join(f"{percent(c['right'] for c in of if c['inversion'] == i):>8}"
                                         for i in range(3)) + f" {percent(c['right'] for c in of):>6}"
             f" {percent(middle_right(c) for c in of):>6} {percent(c['notes_right'] for c in of):>6}"
-            f" {percent(c['no_chord'] for c in of):>6}")
-    out(f"{'instrument':10} {'root pos':>8} {'1st inv':>8} {'2nd inv':>8} {'all':>6} {'middle':>6} {'notes':>6} {'N':>6}")
+            f" {percent(c['no_chord'] for c in of):>6} {' '.join(latency_columns(of))}")
+    out(f"{'instrument':10} {'root pos':>8} {'1st inv':>8} {'2nd inv':>8} {'all':>6} {'middle':>6} {'notes':>6} {'N':>6}"
+        f" {'<=150':>6} {'median':>6}")
     for instrument in material.CHORD_INSTRUMENTS:
         of = [c for c in chords if c["instrument"] == instrument]
         out(f"{instrument:10} " + " ".join(f"{percent(c['right'] for c in of if c['inversion'] == i):>8}"
                                            for i in range(3)) + f" {percent(c['right'] for c in of):>6}"
             f" {percent(middle_right(c) for c in of):>6} {percent(c['notes_right'] for c in of):>6}"
-            f" {percent(c['no_chord'] for c in of):>6}")
-    out("  (N: share of the held time labelled no chord)")
+            f" {percent(c['no_chord'] for c in of):>6} {' '.join(latency_columns(of))}")
+    out("  (N: share of the held time labelled no chord; <=150 and median: the chords named right within")
+    out("   150 ms of their onset, % and the median time to the first right label, ms)")
     out("")
     out("most frequent misreadings (label at the middle of the chord; count of chords):")
     errors = collections.Counter()
@@ -346,15 +371,23 @@ def main():
 
     # The same chord names where a melody plays over them.
     in_pieces = collections.defaultdict(list)
+    changes = collections.defaultdict(list)
     for item, report in zip(items, reports):
         if item["kind"] == "key":
-            in_pieces[item["arrangement"]] += score_chords(item["chords"], report["chords"])
+            scored = score_chords(item["chords"], report["chords"])
+            in_pieces[item["arrangement"]] += scored
+            # A change straight from another chord, without a gap: the
+            # first chord follows silence, a repeated one is no change.
+            changes[item["arrangement"]] += [c for before, c in zip(scored, scored[1:])
+                                             if (before["root"], before["quality"]) != (c["root"], c["quality"])]
     out("")
     out("CHORDS IN THE KEY PIECES (root position under a melody with passing notes), root and quality right %")
-    out(f"{'arrangement':12} {'n':>5} {'time':>6} {'middle':>6} {'N':>6}")
+    out(f"{'arrangement':12} {'n':>5} {'time':>6} {'middle':>6} {'N':>6} {'changes':>7} {'<=150':>6} {'median':>6}")
     for arrangement, scored in in_pieces.items():
         out(f"{arrangement:12} {len(scored):5} {percent(c['right'] for c in scored):>6} "
-            f"{percent(middle_right(c) for c in scored):>6} {percent(c['no_chord'] for c in scored):>6}")
+            f"{percent(middle_right(c) for c in scored):>6} {percent(c['no_chord'] for c in scored):>6} "
+            f"{len(changes[arrangement]):7} {' '.join(latency_columns(changes[arrangement]))}")
+    out("  (changes: the chords that follow another chord at once; <=150 and median as above)")
 
     # Keys of whole pieces.
     keys = []
@@ -390,9 +423,13 @@ def main():
     # Tuning of the detuned pieces.
     out("")
     out("TUNING: error of tuning_hz against 440 Hz detuned by the pitch bend, cents")
-    out(f"{'detuning':>9} {'n':>3} {'median':>7} {'worst':>7} {'in ±3':>6} {'conf':>6} {'key':>6} {'tuned':>6} {'error':>6}")
+    out(f"{'detuning':>9} {'n':>3} {'median':>7} {'worst':>7} {'in ±3':>6} {'conf':>6} {'key':>6} {'tuned':>6} {'error':>6}"
+        f" {'own':>6} {'in ±3':>6} {'median':>7}")
     errors_by_detuning = collections.defaultdict(list)
+    own_errors_by_detuning = collections.defaultdict(list)
+    own_offsets = collections.defaultdict(list)
     confidence = collections.defaultdict(list)
+    measured_notes, measured_bends = [], []
     tuning_errors = []  # (item, error) of the detuned pieces
     for item, report in zip(items, reports):
         if item["kind"] == "tuning":
@@ -403,6 +440,13 @@ def main():
             if item["cents"] != 0:
                 tuning_errors.append((item, error))
             confidence[item["cents"]].append(report["tuning_confidence"])
+            found = reference.measure(os.path.join(work, item["name"] + ".wav"), item["song"], item["cents"])
+            measured_notes.append(found)
+            measured_bends.append(item["cents"])
+            own = reference.reference_hz(found)
+            own_offsets[item["cents"]].append(1200.0 * math.log2(own / truth) if own else math.nan)
+            own_errors_by_detuning[item["cents"]].append(
+                1200.0 * math.log2(estimate / own) if estimate and own else math.inf)
     for cents in DETUNINGS:
         e = errors_by_detuning[cents]
         exact = [k["verdict"] == "exact" for k in keys if k["kind"] == "tuning" and k["cents"] == cents]
@@ -412,9 +456,14 @@ def main():
                        for item, report in zip(detuned_items, tuned_reports)
                        if item["cents"] == cents and report["tuning_hz"]]
         out(f"{cents:+9g} {len(e):3} {statistics.median(e):+7.2f} {max(e, key=abs):+7.2f} "
-            f"{percent(abs(x) <= 3.0 for x in e):>6} {statistics.median(confidence[cents]):6.2f} {percent(exact):>6} {percent(tuned):>6} {statistics.median(tuned_error):+6.2f}")
+            f"{percent(abs(x) <= 3.0 for x in e):>6} {statistics.median(confidence[cents]):6.2f} {percent(exact):>6} {percent(tuned):>6} {statistics.median(tuned_error):+6.2f}"
+            f" {statistics.median(own_offsets[cents]):+6.2f} {percent(abs(x) <= 3.0 for x in own_errors_by_detuning[cents]):>6}"
+            f" {statistics.median(own_errors_by_detuning[cents]):+7.2f}")
     out("  (conf: median tuning_confidence; key: exact key % of the same pieces; tuned and error:")
-    out("   that key % and the median tuning error with --tuning set to the true reference)")
+    out("   that key % and the median tuning error with --tuning set to the true reference;")
+    out("   own: median of each rendering's own reference, measured from its held notes' fundamentals")
+    out("   (tools/accuracy/reference.py), in cents from 440 Hz times the bend; in ±3 and median: the")
+    out("   estimate against that measured reference)")
     absolute = sorted(abs(e) for c, es in errors_by_detuning.items() if c != 0 for e in es)
     p90 = absolute[min(len(absolute) - 1, math.ceil(0.9 * len(absolute)) - 1)]
     within = 100.0 * sum(e <= 3.0 for e in absolute) / len(absolute)
@@ -428,12 +477,25 @@ def main():
     within_folded = 100.0 * sum(e <= 3.0 for e in folded) / len(folded)
     out(f"  folded into a semitone: |error| median {statistics.median(folded):.2f}, "
         f"90th percentile {p90_folded:.2f}, within ±3 ct {within_folded:.1f} %")
+    own = sorted(abs(e) for c, es in own_errors_by_detuning.items() if c != 0 for e in es)
+    own_folded = sorted(abs((e + 50.0) % 100.0 - 50.0) for e in own)
+    out(f"  against each rendering's measured reference: within ±3 ct {100.0 * sum(e <= 3.0 for e in own) / len(own):.1f} %,"
+        f" folded {100.0 * sum(e <= 3.0 for e in own_folded) / len(own_folded):.1f} %,"
+        f" 90th percentile folded {own_folded[min(len(own_folded) - 1, math.ceil(0.9 * len(own_folded)) - 1)]:.2f}")
     # Instruments differ in how their notes sit around equal temperament (a
     # recorded piano's stretched octaves): a bias of one shows here.
     for arrangement in material.ARRANGEMENTS:
         e = [(x + 50.0) % 100.0 - 50.0 for item, x in tuning_errors if item["arrangement"] == arrangement]
         out(f"  {arrangement:9} n={len(e)}, folded error median {statistics.median(e):+.2f}, "
             f"within ±3 ct {percent(abs(x) <= 3.0 for x in e).strip()} %")
+    out("the renderings' fundamentals by instrument, cents from equal temperament at 440 Hz times the bend:")
+    names = {program: name for name, program in material.CHORD_INSTRUMENTS.items()}
+    names.update({73: "flute", 48: "strings", 32: "acoustic bass", 71: "clarinet", 24: "guitar", 33: "electric bass"})
+    for program, harmonics in sorted(reference.by_program(measured_notes, measured_bends).items()):
+        fundamentals = harmonics.get(1, [])
+        if len(fundamentals) >= 10:
+            out(f"  {names.get(program, program):14} n={len(fundamentals):4} median {statistics.median(fundamentals):+6.2f} "
+                f"from {min(fundamentals):+6.1f} to {max(fundamentals):+6.1f}")
 
     text = "\n".join(lines) + "\n"
     print(text, end="")
