@@ -148,15 +148,12 @@ inline void octaveDeviations(const OctavePair& p, int lag, const double (&magnit
     }
 }
 
-inline void octaveDeviations(const OctavePair& p, int lag, double (&cents)[12], double (&levels)[12]) noexcept {
+// The cents alone, every value of the pair read.
+inline void octaveDeviations(const OctavePair& p, int lag, double (&cents)[12]) noexcept {
     double magnitude[24];
+    double levels[12];
     const uint32_t measurable = measurableBins(p, magnitude);
     octaveDeviations(p, lag, magnitude, measurable, cents, levels);
-}
-
-inline void octaveDeviations(const OctavePair& p, int lag, double (&cents)[12]) noexcept {
-    double levels[12];
-    octaveDeviations(p, lag, cents, levels);
 }
 
 // How strongly a bin's kernel sees a steady partial `cents` away from the

@@ -35,8 +35,11 @@ void NoteSpectrum::analyse(const double (&m)[noteCount], const NoteSpectrum* flo
         if (x > peak) peak = x;  // NaN never wins
 
     double(&median)[octaveCount] = octaveMedian;
-    for (int o = 0; o < octaveCount && floorsFrom; ++o) median[o] = floorsFrom->octaveMedian[o];
-    for (int o = 0; o < octaveCount && !floorsFrom; ++o) {
+    for (int o = 0; o < octaveCount; ++o) {
+        if (floorsFrom) {
+            median[o] = floorsFrom->octaveMedian[o];
+            continue;
+        }
         double sorted[binsPerOctave];
         for (int b = 0; b < binsPerOctave; ++b) {
             const double x = m[noteOf(o, b)];

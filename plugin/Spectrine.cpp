@@ -361,9 +361,7 @@ void Spectrine::ProcessOctave(Cqt::ScheduleElement element) noexcept
             noteLevels[o][k].store(packet.values[4 + k], std::memory_order_relaxed);
     else
         for (int k = 0; k < kBins; ++k)
-            noteLevels[o][k].store(std::sqrt(measured.newer[k][0] * measured.newer[k][0] +
-                                             measured.newer[k][1] * measured.newer[k][1]),
-                                   std::memory_order_relaxed);
+            noteLevels[o][k].store(Analysis::magnitudeOf(measured.newer[k]), std::memory_order_relaxed);
     if (pair)
         MeasureCents(o, element, position);
 }

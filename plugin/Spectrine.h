@@ -211,10 +211,10 @@ private:
     // none did); written and read as binCents.
     std::atomic<double> binCentsLevels[kOctaves][kBins] = {};
     // Octave worker o's own: its octave's rate, its count of runs towards
-    // the next phase pair, the frame pair being measured, the bins centred on the notes at the
-    // input's estimated tuning and those a quarter tone above them, and the
-    // rate, tuning in force and offset they were designed for (redesigned
-    // on the worker when one changes).
+    // the next phase pair, the frame pair being measured, the bins centred
+    // on the notes at the input's estimated tuning and those a quarter tone
+    // above them, and the rate, tuning in force and offset they were
+    // designed for (redesigned on the worker when one changes).
     struct OctaveCents {
         // The octave's rate, copied at each reset (workers stopped): the
         // engine's copy lies on a line no other part of a run reads, one
