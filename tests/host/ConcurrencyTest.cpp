@@ -1,10 +1,10 @@
 // Many instances at once, created, driven and released from several threads.
 #include "tests/host/HostedPlugin.h"
+#include "tests/support/ThreadLatch.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <latch>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -12,6 +12,7 @@
 namespace {
 
 using namespace TestHost;
+using testsupport::ThreadLatch;
 
 TEST(Concurrency, SixteenInstancesFromFourThreads)
 {
@@ -19,8 +20,8 @@ TEST(Concurrency, SixteenInstancesFromFourThreads)
     constexpr int kThreads = 4;
     constexpr int kPerThread = 4;
     std::atomic<int> failures{0};
-    std::latch allCreated(kThreads);
-    std::latch allProcessed(kThreads);
+    ThreadLatch allCreated(kThreads);
+    ThreadLatch allProcessed(kThreads);
 
     auto work = [&](int threadIndex) {
         std::vector<std::unique_ptr<HostedPlugin>> plugins;
@@ -34,7 +35,8 @@ TEST(Concurrency, SixteenInstancesFromFourThreads)
             plugins.push_back(std::move(plugin));
         }
         // All sixteen exist at the same time from here on.
-        allCreated.arrive_and_wait();
+        if (!allCreated.arriveAndWait())
+            ++failures;
         uint32_t seed = static_cast<uint32_t>(threadIndex * 1000);
         for (int round = 0; round < 20; ++round) {
             for (std::size_t i = 0; i < plugins.size(); ++i) {
@@ -58,7 +60,8 @@ TEST(Concurrency, SixteenInstancesFromFourThreads)
             if (plugins[i]->loadState(saved) != kResultOk)
                 ++failures;
         }
-        allProcessed.arrive_and_wait();
+        if (!allProcessed.arriveAndWait())
+            ++failures;
         for (std::size_t i = 0; i < plugins.size(); ++i) {
             const double tuning = 420.0 + threadIndex * 4 + static_cast<double>(i);
             if (decodeState(plugins[i]->state()).values[0] != tuning)
@@ -133,21 +136,25 @@ TEST(Concurrency, AudioAndUserInterfaceThreadsAtOnce)
 namespace {
 
 using namespace TestHost;
+using testsupport::ThreadLatch;
 
 TEST(Concurrency, FactoryFromManyThreadsIsOneObject)
 {
     REQUIRE_MODULE();
     constexpr int kThreads = 8;
     std::vector<IPluginFactory*> seen(kThreads, nullptr);
-    std::latch start(kThreads);
+    std::vector<char> arrived(kThreads, 0);
+    ThreadLatch start(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
-            start.arrive_and_wait();
+            arrived[static_cast<std::size_t>(t)] = start.arriveAndWait();
             seen[static_cast<std::size_t>(t)] = Module::instance().factory();
         });
     for (auto& thread : threads)
         thread.join();
+    for (char ok : arrived)
+        EXPECT_TRUE(ok);
     for (IPluginFactory* factory : seen) {
         ASSERT_NE(factory, nullptr);
         EXPECT_EQ(factory, seen[0]);

@@ -6,7 +6,10 @@
 #   wine-session.sh start DIR          makes DIR/prefix, starts Xvfb and a
 #                                      persistent wineserver; writes DIR/session.env
 #   wine-session.sh run DIR EXE ARGS   runs EXE under Wine in that session
-#                                      (DISPLAY set, output through a file)
+#                                      (DISPLAY set, output through a file),
+#                                      at most $SPECTRINE_WINE_RUN_TIMEOUT s
+#                                      (600); past that it prints the
+#                                      threads' stacks, stops EXE, exits 124
 #   wine-session.sh stop DIR           stops the session's wineserver and
 #                                      Xvfb (by their recorded ids), removes DIR/prefix
 #
@@ -111,7 +114,29 @@ run)
   DISPLAY=$(sed -n 's/^DISPLAY=//p' "$env_file")
   export DISPLAY
   log=$(mktemp "$logs/$(basename "$exe" .exe).XXXXXX.log")
-  "$wine" "$exe" "$@" >"$log" 2>&1 </dev/null
+  "$wine" "$exe" "$@" >"$log" 2>&1 </dev/null &
+  pid=$!
+  # Bounded: a program still running after its time is stopped, with what
+  # it printed so far and its threads' stacks, so a hang fails here, clearly
+  # and in time, instead of at CTest's own time-out, which shows nothing.
+  limit=${SPECTRINE_WINE_RUN_TIMEOUT:-600}
+  ticks=0
+  while kill -0 "$pid" 2>/dev/null && [ $ticks -lt $((limit * 5)) ]; do
+    sleep 0.2
+    ticks=$((ticks + 1))
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    cat "$log"
+    echo "wine-session: $(basename "$exe") still running after $limit s: stopped. Its threads:"
+    # The DLLs whose frames to name as well, ':'-separated.
+    IFS=: read -r -a images <<<"${SPECTRINE_WINE_SYMBOL_IMAGES:-}"
+    bash "$(dirname "${BASH_SOURCE[0]}")/wine-stacks.sh" "$wine" "$exe" "${log%.log}.stacks" "${images[@]}"
+    echo "wine-session: winedbg's own output: ${log%.log}.stacks"
+    kill -9 "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    exit 124
+  fi
+  wait "$pid"
   rc=$?
   cat "$log"
   rm -f "$log"
