@@ -25,22 +25,24 @@ constexpr int trebleFrom = 60;
 int registerOf(int n) noexcept { return n < bassBelow ? 0 : (n < trebleFrom ? 1 : 2); }
 
 // A vote's weight in the middle histogram: full within a minor third of A4,
-// the span a tuner sets from the reference itself, halved for each minor
-// third beyond, as a stretched tuning moves off the reference faster the
+// the span a tuner sets straight from the reference, halved for each whole
+// tone beyond, as a stretched tuning moves off the reference faster the
 // further out a note lies.
 double middleWeight(int n) noexcept {
     constexpr int a4 = 45;
     constexpr double core = 3.0;
+    constexpr double halving = 2.0;
     const double beyond = std::fabs(static_cast<double>(n - a4)) - core;
-    return beyond > 0.0 ? std::exp2(-beyond / core) : 1.0;
+    return beyond > 0.0 ? std::exp2(-beyond / halving) : 1.0;
 }
 
-// How far the bass lies flat of the middle, or the treble sharp of it, in
-// cents, beyond which the estimate follows the middle alone; below the
-// first figure instruments' own samples (a few cents off equal
-// temperament each) explain it.
-constexpr double leanFrom = 2.0;
-constexpr double leanFull = 6.0;
+// How far the bass lies flat of the middle register, or the treble sharp of
+// it, in cents: from leanFrom the estimate begins to follow the middle, from
+// leanFull it follows the middle alone. Below leanFrom instruments' own
+// samples (a few cents off equal temperament each) explain the difference;
+// a stretched piano's bass lies 5 to 20 cents flat.
+constexpr double leanFrom = 1.5;
+constexpr double leanFull = 4.5;
 
 double wrapSemitone(double cents) noexcept { return cents - 100.0 * std::floor((cents + 50.0) / 100.0); }
 
@@ -184,20 +186,23 @@ void TuningEstimator::estimate() noexcept {
 }
 
 double TuningEstimator::stretchShare() const noexcept {
-    // Each register's mean position in cents, and how concentrated it is
-    // (the resultant's length over the weight behind it is not kept: the
-    // length itself serves, as the registers' evidence).
+    // Each register's mean position in cents, and the length of its
+    // resultant: its evidence, less where its votes scatter.
     double mean[3], length[3];
     for (int r = 0; r < 3; ++r) {
         length[r] = std::hypot(mRegisters[r][0], mRegisters[r][1]);
         mean[r] = std::atan2(mRegisters[r][1], mRegisters[r][0]) * 100.0 / (2.0 * std::numbers::pi);
     }
-    if (!(length[1] > 0.0)) return 0.0;
-    // Registers with little evidence beside the middle's say nothing.
+    // A register with little evidence beside the middle's (or the middle
+    // with little beside it) tells nothing of a lean: a stray partial, the
+    // tail of a passage.
     constexpr double enough = 0.05;
+    const auto comparable = [&](int r) {
+        return length[r] > enough * length[1] && length[1] > enough * length[r];
+    };
     double lean = 0.0;
-    if (length[0] > enough * length[1]) lean = std::fmax(lean, -wrapSemitone(mean[0] - mean[1]));
-    if (length[2] > enough * length[1]) lean = std::fmax(lean, wrapSemitone(mean[2] - mean[1]));
+    if (comparable(0)) lean = std::fmax(lean, -wrapSemitone(mean[0] - mean[1]));
+    if (comparable(2)) lean = std::fmax(lean, wrapSemitone(mean[2] - mean[1]));
     const double share = (lean - leanFrom) / (leanFull - leanFrom);
     return share < 0.0 ? 0.0 : (share > 1.0 ? 1.0 : share);
 }

@@ -16,7 +16,6 @@
 // that window beyond what evenly spread deviations would put there, times
 // how much evidence has gathered.
 //
-//
 // A piano is tuned in stretched octaves: the tuner sets A4 and the
 // temperament octave around it to the reference and stretches outward,
 // the bass flat and the treble sharp by amounts that grow with the distance
@@ -30,6 +29,7 @@
 // is taken from that one. An instrument that is not stretched (an organ,
 // a synthesizer, an ensemble whose bass sits a few cents sharp) shows no
 // such lean and keeps the votes of every register.
+//
 // update() runs once per job of jobSeconds; allocation-free; one thread.
 
 #include "analysis/NoteLayout.h"
@@ -55,9 +55,6 @@ public:
     double referenceHz(double tuningHz) const noexcept;
     // 0..1.
     double confidence() const noexcept { return mConfidence; }
-    // 0..1: how far the estimate follows the middle register for a
-    // stretched tuning (0: every register alike).
-    double stretch() const noexcept { return mStretch; }
     // The offset in cents from A = 440 Hz modulo a semitone, -50..50.
     double offsetCents() const noexcept { return mOffset; }
 
@@ -70,6 +67,7 @@ private:
     // semitone's circle (cos, sin), weighted as in the histogram: bass,
     // middle, treble.
     double mRegisters[3][2] = {};
+    // 0..1: how far the estimate follows the middle histogram.
     double mStretch = 0.0;
     double mDecay;
     double mOffset = 0.0;
