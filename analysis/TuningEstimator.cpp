@@ -18,11 +18,10 @@ constexpr int windowCells = 20;  // +-10 cents
 // Notes below this share of the loudest true level do not vote.
 constexpr double minimumShare = 0.01;
 
-// Registers by note (0 = C1, 45 = A4): the bass below C3, where a piano's
-// stretch reaches 3 cents and more, and the treble from C6.
+// The outer registers by note (0 = C1, 45 = A4): the bass below C3, where
+// a piano's stretch reaches 3 cents and more, and the treble from C6.
 constexpr int bassBelow = 24;
 constexpr int trebleFrom = 60;
-int registerOf(int n) noexcept { return n < bassBelow ? 0 : (n < trebleFrom ? 1 : 2); }
 
 // A vote's weight in the middle histogram: full within a minor third of A4,
 // the span a tuner sets straight from the reference, halved for each whole
@@ -36,8 +35,8 @@ double middleWeight(int n) noexcept {
     return beyond > 0.0 ? std::exp2(-beyond / halving) : 1.0;
 }
 
-// How far the bass lies flat of the middle register, or the treble sharp of
-// it, in cents: from leanFrom the estimate begins to follow the middle, from
+// How far the bass lies flat of the votes near A4, or the treble sharp of
+// them, in cents: from leanFrom the estimate begins to follow the middle, from
 // leanFull it follows the middle alone. Below leanFrom instruments' own
 // samples (a few cents off equal temperament each) explain the difference;
 // a stretched piano's bass lies 5 to 20 cents flat.
@@ -54,7 +53,7 @@ TuningEstimator::TuningEstimator(double timeConstantSeconds, double jobSeconds) 
 void TuningEstimator::reset() noexcept {
     for (double& h : mHistogram) h = 0.0;
     for (double& h : mMiddle) h = 0.0;
-    for (auto& r : mRegisters) r[0] = r[1] = 0.0;
+    for (auto& r : mLeans) r[0] = r[1] = 0.0;
     mStretch = 0.0;
     mOffset = 0.0;
     mConfidence = 0.0;
@@ -65,7 +64,7 @@ void TuningEstimator::update(const NoteFrame& frame, const NoteSpectrum& spectru
     if (mDecay < 1.0) {
         for (double& h : mHistogram) h *= mDecay;
         for (double& h : mMiddle) h *= mDecay;
-        for (auto& r : mRegisters) {
+        for (auto& r : mLeans) {
             r[0] *= mDecay;
             r[1] *= mDecay;
         }
@@ -108,9 +107,14 @@ void TuningEstimator::update(const NoteFrame& frame, const NoteSpectrum& spectru
             mMiddle[i] += middle * (1.0 - share);
             mMiddle[(i + 1) % cells] += middle * share;
             const double angle = 2.0 * std::numbers::pi * at / cells;
-            double(&r)[2] = mRegisters[registerOf(n)];
-            r[0] += weight * std::cos(angle);
-            r[1] += weight * std::sin(angle);
+            const double x = std::cos(angle), y = std::sin(angle);
+            mLeans[0][0] += middle * x;
+            mLeans[0][1] += middle * y;
+            if (n < bassBelow || n >= trebleFrom) {
+                double(&r)[2] = mLeans[n < bassBelow ? 1 : 2];
+                r[0] += weight * x;
+                r[1] += weight * y;
+            }
         }
     }
     estimate();
@@ -186,23 +190,23 @@ void TuningEstimator::estimate() noexcept {
 }
 
 double TuningEstimator::stretchShare() const noexcept {
-    // Each register's mean position in cents, and the length of its
-    // resultant: its evidence, less where its votes scatter.
+    // Each sum's mean position in cents, and the length of its resultant:
+    // its evidence, less where its votes scatter.
     double mean[3], length[3];
     for (int r = 0; r < 3; ++r) {
-        length[r] = std::hypot(mRegisters[r][0], mRegisters[r][1]);
-        mean[r] = std::atan2(mRegisters[r][1], mRegisters[r][0]) * 100.0 / (2.0 * std::numbers::pi);
+        length[r] = std::hypot(mLeans[r][0], mLeans[r][1]);
+        mean[r] = std::atan2(mLeans[r][1], mLeans[r][0]) * 100.0 / (2.0 * std::numbers::pi);
     }
     // A register with little evidence beside the middle's (or the middle
     // with little beside it) tells nothing of a lean: a stray partial, the
     // tail of a passage.
     constexpr double enough = 0.05;
     const auto comparable = [&](int r) {
-        return length[r] > enough * length[1] && length[1] > enough * length[r];
+        return length[r] > enough * length[0] && length[0] > enough * length[r];
     };
     double lean = 0.0;
-    if (comparable(0)) lean = std::fmax(lean, -wrapSemitone(mean[0] - mean[1]));
-    if (comparable(2)) lean = std::fmax(lean, wrapSemitone(mean[2] - mean[1]));
+    if (comparable(1)) lean = std::fmax(lean, -wrapSemitone(mean[1] - mean[0]));
+    if (comparable(2)) lean = std::fmax(lean, wrapSemitone(mean[2] - mean[0]));
     const double share = (lean - leanFrom) / (leanFull - leanFrom);
     return share < 0.0 ? 0.0 : (share > 1.0 ? 1.0 : share);
 }

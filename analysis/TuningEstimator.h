@@ -24,8 +24,8 @@
 // beat with the middle notes as little as possible. There the fundamentals
 // of the whole keyboard name no single reference; the middle does. The
 // votes therefore go into a second histogram too, weighted towards A4, and
-// where the bass votes lie flat of the middle register's (or the treble's
-// sharp of it) by more than instruments' own samples scatter, the estimate
+// where the bass votes lie flat of the ones near A4 (or the treble's sharp
+// of them) by more than instruments' own samples scatter, the estimate
 // is taken from that one. An instrument that is not stretched (an organ,
 // a synthesizer, an ensemble whose bass sits a few cents sharp) shows no
 // such lean and keeps the votes of every register.
@@ -63,10 +63,10 @@ private:
     double mHistogram[cells] = {};
     // The same votes weighted towards A4.
     double mMiddle[cells] = {};
-    // Each register's votes as the sum of unit vectors around the
-    // semitone's circle (cos, sin), weighted as in the histogram: bass,
-    // middle, treble.
-    double mRegisters[3][2] = {};
+    // Votes as sums of unit vectors around the semitone's circle (cos,
+    // sin): all of them weighted as in mMiddle, and those of the bass and of
+    // the treble weighted as in mHistogram.
+    double mLeans[3][2] = {};
     // 0..1: how far the estimate follows the middle histogram.
     double mStretch = 0.0;
     double mDecay;
