@@ -56,6 +56,35 @@ double frameFill(int o, double since) noexcept {
     return x < 1.0 ? x - std::sin(twoPi * x) / twoPi : 1.0;
 }
 
+// Each chord's pitch classes, root by root, in the order of its shape's
+// intervals, and the square root of their count: classify scores all 132
+// chords at every job, and finding each chord's notes again (the shape, a
+// remainder per note) was most of its work. Built once, at load time.
+struct ChordTones {
+    int count = 0;
+    int pitchClasses[4] = {};
+    double sqrtCount = 0.0;
+};
+struct ChordTable {
+    ChordTones tones[chordQualityCount][pitchClassCount];
+    ChordTable() noexcept {
+        for (int q = 0; q < chordQualityCount; ++q)
+            for (int root = 0; root < pitchClassCount; ++root) {
+                const ChordShape shape = chordShape(static_cast<ChordQuality>(q));
+                ChordTones& t = tones[q][root];
+                t.count = shape.count;
+                for (int i = 0; i < shape.count; ++i)
+                    t.pitchClasses[i] = (root + shape.intervals[i]) % pitchClassCount;
+                t.sqrtCount = std::sqrt(static_cast<double>(shape.count));
+            }
+    }
+    const ChordTones& of(int root, ChordQuality quality) const noexcept {
+        const int q = static_cast<int>(quality);
+        return tones[q >= 0 && q < chordQualityCount ? q : 0][root >= 0 && root < pitchClassCount ? root : 0];
+    }
+};
+const ChordTable chordTable;
+
 // The profile scaled to its largest value, less a floor; its norm (0 when
 // empty).
 double profileVector(const double (&chroma)[pitchClassCount], double (&x)[pitchClassCount]) noexcept {
@@ -75,15 +104,15 @@ double profileVector(const double (&chroma)[pitchClassCount], double (&x)[pitchC
 // say; bassInChord tells whether the bass is one of its notes.
 double chordScore(const double (&x)[pitchClassCount], double norm, int root, ChordQuality quality,
                   int bassPitchClass, bool& bassInChord) noexcept {
-    const ChordShape shape = chordShape(quality);
+    const ChordTones& tones = chordTable.of(root, quality);
     double s = 0.0;
     bassInChord = false;
-    for (int i = 0; i < shape.count; ++i) {
-        const int pc = (root + shape.intervals[i]) % pitchClassCount;
+    for (int i = 0; i < tones.count; ++i) {
+        const int pc = tones.pitchClasses[i];
         s += x[pc];
         bassInChord = bassInChord || pc == bassPitchClass;
     }
-    s /= norm * std::sqrt(static_cast<double>(shape.count));
+    s /= norm * tones.sqrtCount;
     if (bassPitchClass == root) s += rootOnBass;
     else if (bassPitchClass >= 0 && !bassInChord) s -= bassOutside;
     return s;
