@@ -102,9 +102,8 @@ double profileVector(const double (&chroma)[pitchClassCount], double (&x)[pitchC
 
 // The cosine of the profile with one chord's pitch classes, with the bass's
 // say; bassInChord tells whether the bass is one of its notes.
-double chordScore(const double (&x)[pitchClassCount], double norm, int root, ChordQuality quality,
-                  int bassPitchClass, bool& bassInChord) noexcept {
-    const ChordTones& tones = chordTable.of(root, quality);
+inline double chordScore(const double (&x)[pitchClassCount], double norm, int root, const ChordTones& tones,
+                         int bassPitchClass, bool& bassInChord) noexcept {
     double s = 0.0;
     bassInChord = false;
     for (int i = 0; i < tones.count; ++i) {
@@ -116,6 +115,11 @@ double chordScore(const double (&x)[pitchClassCount], double norm, int root, Cho
     if (bassPitchClass == root) s += rootOnBass;
     else if (bassPitchClass >= 0 && !bassInChord) s -= bassOutside;
     return s;
+}
+
+double chordScore(const double (&x)[pitchClassCount], double norm, int root, ChordQuality quality,
+                  int bassPitchClass, bool& bassInChord) noexcept {
+    return chordScore(x, norm, root, chordTable.of(root, quality), bassPitchClass, bassInChord);
 }
 
 unsigned pitchClassSet(const Chord& chord) noexcept {
@@ -136,7 +140,7 @@ Chord ChordEstimator::classify(const double (&chroma)[pitchClassCount], int bass
     for (int q = 0; q < chordQualityCount && norm > 0.0; ++q)
         for (int root = 0; root < pitchClassCount; ++root) {
             bool bassInChord = false;
-            const double s = chordScore(x, norm, root, static_cast<ChordQuality>(q), bassPitchClass, bassInChord);
+            const double s = chordScore(x, norm, root, chordTable.tones[q][root], bassPitchClass, bassInChord);
             if (s > bestScore) {
                 bestScore = s;
                 best.root = root;
