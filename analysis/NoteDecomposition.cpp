@@ -45,39 +45,24 @@ void NoteDecomposition::analyse(const double (&m)[noteCount], const double* weig
         return;
     }
 
-    constexpr int reach = 36;  // the highest partial's distance
-    static_assert(partials[std::size(partials) - 1].semitones == reach, "partials in rising order");
-    static_assert(std::size(partials) == 8, "the unrolled sums below name each partial");
-    constexpr Partial p0 = partials[0], p1 = partials[1], p2 = partials[2], p3 = partials[3];
-    constexpr Partial p4 = partials[4], p5 = partials[5], p6 = partials[6], p7 = partials[7];
-
-    // The frame scaled to its peak, the silent bins (and NaN) at zero; both
-    // padded with zeros beyond the last bin, as the updates' arrays below.
-    double y[noteCount + reach] = {};
-    double w[noteCount + reach] = {};
+    // The frame scaled to its peak, the silent bins (and NaN) at zero.
+    double y[noteCount];
+    double w[noteCount];
     for (int n = 0; n < noteCount; ++n) {
         y[n] = m[n] > peak * belowPeak ? m[n] / peak : 0.0;
         w[n] = weights ? weights[n] : 1.0;
     }
     // Each candidate's weight over its partials (the update's denominator),
-    // and its start: how much of its pattern the frame holds. A partial
-    // beyond the last bin adds an exact zero.
+    // and its start: how much of its pattern the frame holds.
     double norm[candidateCount];
     for (int c = 0; c < candidateCount; ++c) {
-        const double* wc = w + c;
-        const double* yc = y + c;
-        const double total = 0.0 + p0.level * wc[p0.semitones] + p1.level * wc[p1.semitones] +
-                             p2.level * wc[p2.semitones] + p3.level * wc[p3.semitones] +
-                             p4.level * wc[p4.semitones] + p5.level * wc[p5.semitones] +
-                             p6.level * wc[p6.semitones] + p7.level * wc[p7.semitones];
-        const double held = 0.0 + p0.level * wc[p0.semitones] * yc[p0.semitones] +
-                            p1.level * wc[p1.semitones] * yc[p1.semitones] +
-                            p2.level * wc[p2.semitones] * yc[p2.semitones] +
-                            p3.level * wc[p3.semitones] * yc[p3.semitones] +
-                            p4.level * wc[p4.semitones] * yc[p4.semitones] +
-                            p5.level * wc[p5.semitones] * yc[p5.semitones] +
-                            p6.level * wc[p6.semitones] * yc[p6.semitones] +
-                            p7.level * wc[p7.semitones] * yc[p7.semitones];
+        double total = 0.0, held = 0.0;
+        for (const Partial& p : partials) {
+            const int k = c + p.semitones;
+            if (k >= noteCount) break;
+            total += p.level * w[k];
+            held += p.level * w[k] * y[k];
+        }
         norm[c] = total > tiny ? total : tiny;
         const double cold = held / norm[c];
         const double last = activation[c] / peak;
@@ -89,6 +74,11 @@ void NoteDecomposition::analyse(const double (&m)[noteCount], const double* weig
     // vectorises it. The sums keep the order of adding one note at a time,
     // lowest first, and a silent note or bin adds an exact zero, so the
     // results are the same to the bit as the loops over sounding notes only.
+    constexpr int reach = 36;  // the highest partial's distance
+    static_assert(partials[std::size(partials) - 1].semitones == reach, "partials in rising order");
+    static_assert(std::size(partials) == 8, "the unrolled sums below name each partial");
+    constexpr Partial p0 = partials[0], p1 = partials[1], p2 = partials[2], p3 = partials[3];
+    constexpr Partial p4 = partials[4], p5 = partials[5], p6 = partials[6], p7 = partials[7];
     double padded[reach + noteCount] = {};  // padded[reach + c]: activation of note c
     double model[noteCount];
     double ratio[noteCount + reach] = {};   // zero beyond the last bin
