@@ -30,16 +30,29 @@ constexpr double reseed = 0.1;
 constexpr double belowPeak = 1e-3;  // bins more than 60 dB down count as silent
 constexpr double tiny = 1e-12;
 constexpr double dropped = 3e-3;
+// A bin's fill below this is taken as this much, so that no note's pattern
+// vanishes from a bin altogether.
+constexpr double leastFill = 1e-3;
+
+// A note's pattern at bin k, from the activations padded below note 0.
+template <typename P>
+double patternAt(const double* a, int k, const P& p) noexcept {
+    double s = 0.0;
+    for (const Partial& q : p) s += q.level * a[k - q.semitones];
+    return s;
+}
 
 } // namespace
 
-void NoteDecomposition::analyse(const double (&m)[noteCount], const double* weights, bool warm) noexcept {
+void NoteDecomposition::analyse(const double (&m)[noteCount], const double* weights, bool warm,
+                                const Onset* onset) noexcept {
     double peak = 0.0;
     for (double x : m)
         if (x > peak) peak = x;  // NaN never wins
-    warm = warm && mHasPrevious;
+    warm = warm && mHasPrevious && !onset;
     mHasPrevious = false;
     largest = 0.0;
+    for (double& l : oldLevel) l = 0.0;
     if (!(peak > 0.0)) {
         for (double& a : activation) a = 0.0;
         return;
@@ -48,23 +61,49 @@ void NoteDecomposition::analyse(const double (&m)[noteCount], const double* weig
     // The frame scaled to its peak, the silent bins (and NaN) at zero.
     double y[noteCount];
     double w[noteCount];
+    // With an onset, each bin's fill, and the frame before it on y's scale.
+    double fill[noteCount];
+    double old[noteCount];
     for (int n = 0; n < noteCount; ++n) {
         y[n] = m[n] > peak * belowPeak ? m[n] / peak : 0.0;
         w[n] = weights ? weights[n] : 1.0;
+        if (onset) {
+            const double f = onset->fill[n];
+            fill[n] = f > leastFill ? (f < 1.0 ? f : 1.0) : leastFill;  // NaN: least
+            const double b = onset->before[n];
+            old[n] = b > peak * belowPeak ? b / peak : 0.0;
+        }
     }
+    // The old sound of each octave starts at the most it may be, the share
+    // of the octave's frame that does not hold the new sound.
+    double oldMost[octaveCount] = {};
+    double oldNorm[octaveCount] = {};
+    if (onset)
+        for (int o = 0; o < octaveCount; ++o) {
+            double total = 0.0;
+            for (int b = 0; b < binsPerOctave; ++b) total += old[noteOf(o, b)] * w[noteOf(o, b)];
+            oldNorm[o] = total;
+            double most = 0.0;
+            for (int b = 0; b < binsPerOctave; ++b) most += 1.0 - fill[noteOf(o, b)];
+            oldMost[o] = total > tiny ? most / binsPerOctave : 0.0;
+            oldLevel[o] = oldMost[o];
+        }
     // Each candidate's weight over its partials (the update's denominator),
     // and its start: how much of its pattern the frame holds.
     double norm[candidateCount];
     for (int c = 0; c < candidateCount; ++c) {
-        double total = 0.0, held = 0.0;
+        double total = 0.0, held = 0.0, shown = 0.0;
         for (const Partial& p : partials) {
             const int k = c + p.semitones;
             if (k >= noteCount) break;
             total += p.level * w[k];
             held += p.level * w[k] * y[k];
+            if (onset) shown += p.level * w[k] * fill[k];
         }
         norm[c] = total > tiny ? total : tiny;
         const double cold = held / norm[c];
+        // With an onset the update weighs each bin by the note's share in it.
+        if (onset) norm[c] = shown > tiny ? shown : tiny;
         const double last = activation[c] / peak;
         activation[c] = !warm ? cold : last > 0.0 ? last : reseed * cold;
     }
@@ -88,12 +127,30 @@ void NoteDecomposition::analyse(const double (&m)[noteCount], const double* weig
         // Highest partial first: the order in which the notes' shares
         // arrive when they are added note by note, lowest note first.
         const double* a = padded + reach;
-        for (int k = 0; k < noteCount; ++k)
-            model[k] = tiny + p7.level * a[k - p7.semitones] + p6.level * a[k - p6.semitones] +
-                       p5.level * a[k - p5.semitones] + p4.level * a[k - p4.semitones] +
-                       p3.level * a[k - p3.semitones] + p2.level * a[k - p2.semitones] +
-                       p1.level * a[k - p1.semitones] + p0.level * a[k - p0.semitones];
-        for (int n = 0; n < noteCount; ++n) ratio[n] = w[n] * y[n] / model[n];
+        if (onset) {
+            // The new notes at their share of each frame, beside the old
+            // sound; each octave's old level follows its own update, capped.
+            for (int k = 0; k < noteCount; ++k)
+                model[k] = tiny + fill[k] * patternAt(a, k, partials) + oldLevel[octaveOf(k)] * old[k];
+            for (int o = 0; o < octaveCount; ++o) {
+                if (!(oldMost[o] > 0.0)) continue;
+                double s = 0.0;
+                for (int b = 0; b < binsPerOctave; ++b) {
+                    const int k = noteOf(o, b);
+                    s += old[k] * w[k] * y[k] / model[k];
+                }
+                const double next = oldLevel[o] * s / oldNorm[o];
+                oldLevel[o] = next < oldMost[o] ? next : oldMost[o];
+            }
+            for (int n = 0; n < noteCount; ++n) ratio[n] = fill[n] * w[n] * y[n] / model[n];
+        } else {
+            for (int k = 0; k < noteCount; ++k)
+                model[k] = tiny + p7.level * a[k - p7.semitones] + p6.level * a[k - p6.semitones] +
+                           p5.level * a[k - p5.semitones] + p4.level * a[k - p4.semitones] +
+                           p3.level * a[k - p3.semitones] + p2.level * a[k - p2.semitones] +
+                           p1.level * a[k - p1.semitones] + p0.level * a[k - p0.semitones];
+            for (int n = 0; n < noteCount; ++n) ratio[n] = w[n] * y[n] / model[n];
+        }
         for (int c = 0; c < candidateCount; ++c) {
             const double* r = ratio + c;
             const double s = 0.0 + p0.level * r[p0.semitones] + p1.level * r[p1.semitones] +
