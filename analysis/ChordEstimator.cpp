@@ -62,6 +62,30 @@ double frameFill(int o, double since) noexcept {
     return x < 1.0 ? x - std::sin(twoPi * x) / twoPi : 1.0;
 }
 
+// Each chord's pitch classes, root by root, in the order of its shape's
+// intervals, and per quality their count and its square root: classify
+// scores all 132 chords at every job, and finding each chord's notes again
+// (the shape, a remainder per note) was most of its work. Small enough
+// (ten cache lines) that a job which finds it gone from the caches fetches
+// little more than the shapes it replaces. Built once, at load time.
+struct ChordTable {
+    unsigned char pitchClasses[chordQualityCount][pitchClassCount][4] = {};
+    int counts[chordQualityCount] = {};
+    double sqrtCounts[chordQualityCount] = {};
+    ChordTable() noexcept {
+        for (int q = 0; q < chordQualityCount; ++q) {
+            const ChordShape shape = chordShape(static_cast<ChordQuality>(q));
+            counts[q] = shape.count;
+            sqrtCounts[q] = std::sqrt(static_cast<double>(shape.count));
+            for (int root = 0; root < pitchClassCount; ++root)
+                for (int i = 0; i < shape.count; ++i)
+                    pitchClasses[q][root][i] =
+                        static_cast<unsigned char>((root + shape.intervals[i]) % pitchClassCount);
+        }
+    }
+};
+const ChordTable chordTable;
+
 // The profile scaled to its largest value, less a floor; its norm (0 when
 // empty).
 double profileVector(const double (&chroma)[pitchClassCount], double (&x)[pitchClassCount]) noexcept {
@@ -78,21 +102,30 @@ double profileVector(const double (&chroma)[pitchClassCount], double (&x)[pitchC
 }
 
 // The cosine of the profile with one chord's pitch classes, with the bass's
-// say; bassInChord tells whether the bass is one of its notes.
-double chordScore(const double (&x)[pitchClassCount], double norm, int root, ChordQuality quality,
-                  int bassPitchClass, bool& bassInChord) noexcept {
-    const ChordShape shape = chordShape(quality);
+// say; bassInChord tells whether the bass is one of its notes. q and root
+// in range.
+inline double chordScore(const double (&x)[pitchClassCount], double norm, int root, int q, int bassPitchClass,
+                         bool& bassInChord) noexcept {
+    const unsigned char* pitchClasses = chordTable.pitchClasses[q][root];
+    const int count = chordTable.counts[q];
     double s = 0.0;
     bassInChord = false;
-    for (int i = 0; i < shape.count; ++i) {
-        const int pc = (root + shape.intervals[i]) % pitchClassCount;
+    for (int i = 0; i < count; ++i) {
+        const int pc = pitchClasses[i];
         s += x[pc];
         bassInChord = bassInChord || pc == bassPitchClass;
     }
-    s /= norm * std::sqrt(static_cast<double>(shape.count));
+    s /= norm * chordTable.sqrtCounts[q];
     if (bassPitchClass == root) s += rootOnBass;
     else if (bassPitchClass >= 0 && !bassInChord) s -= bassOutside;
     return s;
+}
+
+double chordScore(const double (&x)[pitchClassCount], double norm, int root, ChordQuality quality,
+                  int bassPitchClass, bool& bassInChord) noexcept {
+    const int q = static_cast<int>(quality);
+    return chordScore(x, norm, root >= 0 && root < pitchClassCount ? root : 0,
+                      q >= 0 && q < chordQualityCount ? q : 0, bassPitchClass, bassInChord);
 }
 
 unsigned pitchClassSet(const Chord& chord) noexcept {
@@ -113,7 +146,7 @@ Chord ChordEstimator::classify(const double (&chroma)[pitchClassCount], int bass
     for (int q = 0; q < chordQualityCount && norm > 0.0; ++q)
         for (int root = 0; root < pitchClassCount; ++root) {
             bool bassInChord = false;
-            const double s = chordScore(x, norm, root, static_cast<ChordQuality>(q), bassPitchClass, bassInChord);
+            const double s = chordScore(x, norm, root, q, bassPitchClass, bassInChord);
             if (s > bestScore) {
                 bestScore = s;
                 best.root = root;
