@@ -101,4 +101,23 @@ TEST(NoteDecomposition, OnsetExplainsTheLongFramesByTheSoundBefore) {
     for (double level : notes.oldLevel) EXPECT_EQ(level, 0.0);
 }
 
+// Without weights the starting sums take a shorter path; it must give the
+// same activations to the bit as weights of 1, cold and warm, with notes
+// whose upper partials run past the last bin.
+TEST(NoteDecomposition, NoWeightsMatchWeightsOfOneToTheBit) {
+    double frame[noteCount] = {};
+    for (int note : {9, 24, 28, 31, 70, 79, 88, 95}) AddNote(frame, note, 1.0 + 0.01 * note);
+    double ones[noteCount];
+    for (double& w : ones) w = 1.0;
+    NoteDecomposition plain, weighted;
+    for (bool warm : {false, true}) {
+        plain.analyse(frame, nullptr, warm);
+        weighted.analyse(frame, ones, warm);
+        ASSERT_GT(plain.largest, 0.0);
+        for (int c = 0; c < NoteDecomposition::candidateCount; ++c)
+            EXPECT_EQ(plain.activation[c], weighted.activation[c]) << c << (warm ? " warm" : " cold");
+        frame[31] *= 0.5;  // the next frame differs a little
+    }
+}
+
 } // namespace
