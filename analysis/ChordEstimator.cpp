@@ -23,6 +23,12 @@ constexpr double onsetLag = 0.01;     // s: the rise seen a job after it began
 constexpr double onsetMinimumScore = 0.75;
 // A bass counts once this share of its octave's frame holds the new sound.
 constexpr double freshShare = 0.9;
+// The least share of a frame that a new note is taken to show in: the
+// share of a Hann window after the onset grows with the cube of the time at
+// first, but that is for a steady level, and the first moments of a struck
+// or plucked note (or of any attack) are its loudest, so even a long frame
+// that has only just begun to hold it shows it at some level.
+constexpr double attackFill = 0.1;
 // Octave 0's frame, 512 samples at 44.1 kHz (48 kHz makes it 8 % shorter);
 // each octave down doubles it.
 constexpr double frameSeconds = 512.0 / 44100.0;
@@ -56,6 +62,30 @@ double frameFill(int o, double since) noexcept {
     return x < 1.0 ? x - std::sin(twoPi * x) / twoPi : 1.0;
 }
 
+// Each chord's pitch classes, root by root, in the order of its shape's
+// intervals, and per quality their count and its square root: classify
+// scores all 132 chords at every job, and finding each chord's notes again
+// (the shape, a remainder per note) was most of its work. Small enough
+// (ten cache lines) that a job which finds it gone from the caches fetches
+// little more than the shapes it replaces. Built once, at load time.
+struct ChordTable {
+    unsigned char pitchClasses[chordQualityCount][pitchClassCount][4] = {};
+    int counts[chordQualityCount] = {};
+    double sqrtCounts[chordQualityCount] = {};
+    ChordTable() noexcept {
+        for (int q = 0; q < chordQualityCount; ++q) {
+            const ChordShape shape = chordShape(static_cast<ChordQuality>(q));
+            counts[q] = shape.count;
+            sqrtCounts[q] = std::sqrt(static_cast<double>(shape.count));
+            for (int root = 0; root < pitchClassCount; ++root)
+                for (int i = 0; i < shape.count; ++i)
+                    pitchClasses[q][root][i] =
+                        static_cast<unsigned char>((root + shape.intervals[i]) % pitchClassCount);
+        }
+    }
+};
+const ChordTable chordTable;
+
 // The profile scaled to its largest value, less a floor; its norm (0 when
 // empty).
 double profileVector(const double (&chroma)[pitchClassCount], double (&x)[pitchClassCount]) noexcept {
@@ -72,21 +102,30 @@ double profileVector(const double (&chroma)[pitchClassCount], double (&x)[pitchC
 }
 
 // The cosine of the profile with one chord's pitch classes, with the bass's
-// say; bassInChord tells whether the bass is one of its notes.
-double chordScore(const double (&x)[pitchClassCount], double norm, int root, ChordQuality quality,
-                  int bassPitchClass, bool& bassInChord) noexcept {
-    const ChordShape shape = chordShape(quality);
+// say; bassInChord tells whether the bass is one of its notes. q and root
+// in range.
+inline double chordScore(const double (&x)[pitchClassCount], double norm, int root, int q, int bassPitchClass,
+                         bool& bassInChord) noexcept {
+    const unsigned char* pitchClasses = chordTable.pitchClasses[q][root];
+    const int count = chordTable.counts[q];
     double s = 0.0;
     bassInChord = false;
-    for (int i = 0; i < shape.count; ++i) {
-        const int pc = (root + shape.intervals[i]) % pitchClassCount;
+    for (int i = 0; i < count; ++i) {
+        const int pc = pitchClasses[i];
         s += x[pc];
         bassInChord = bassInChord || pc == bassPitchClass;
     }
-    s /= norm * std::sqrt(static_cast<double>(shape.count));
+    s /= norm * chordTable.sqrtCounts[q];
     if (bassPitchClass == root) s += rootOnBass;
     else if (bassPitchClass >= 0 && !bassInChord) s -= bassOutside;
     return s;
+}
+
+double chordScore(const double (&x)[pitchClassCount], double norm, int root, ChordQuality quality,
+                  int bassPitchClass, bool& bassInChord) noexcept {
+    const int q = static_cast<int>(quality);
+    return chordScore(x, norm, root >= 0 && root < pitchClassCount ? root : 0,
+                      q >= 0 && q < chordQualityCount ? q : 0, bassPitchClass, bassInChord);
 }
 
 unsigned pitchClassSet(const Chord& chord) noexcept {
@@ -107,7 +146,7 @@ Chord ChordEstimator::classify(const double (&chroma)[pitchClassCount], int bass
     for (int q = 0; q < chordQualityCount && norm > 0.0; ++q)
         for (int root = 0; root < pitchClassCount; ++root) {
             bool bassInChord = false;
-            const double s = chordScore(x, norm, root, static_cast<ChordQuality>(q), bassPitchClass, bassInChord);
+            const double s = chordScore(x, norm, root, q, bassPitchClass, bassInChord);
             if (s > bestScore) {
                 bestScore = s;
                 best.root = root;
@@ -125,6 +164,8 @@ void ChordEstimator::reset() noexcept {
     mCandidate = Chord{};
     for (double& x : mPrevious) x = 0.0;
     for (double& x : mProfile) x = 0.0;
+    for (double& x : mLast) x = 0.0;
+    for (double& x : mBefore) x = 0.0;
     mSinceOnset = longAgo;
     mOnsetLevel = 0.0;
     mShownFor = 0.0;
@@ -147,17 +188,12 @@ double ChordEstimator::novelty(const double (&m)[noteCount]) noexcept {
     return total > 0.0 ? rise / total : 0.0;
 }
 
-void ChordEstimator::onsetWeights(double (&weights)[noteCount], bool (&fresh)[octaveCount]) const noexcept {
+void ChordEstimator::onsetFill(double (&fill)[noteCount], bool (&fresh)[octaveCount]) const noexcept {
     for (int o = 0; o < octaveCount; ++o) {
-        double w = 1.0;
-        if (mSinceOnset <= onsetWindow) {
-            // The share of octave o's Hann window that lies after the onset.
-            const double x = (mSinceOnset + onsetLag) / (frameSeconds * static_cast<double>(1 << o));
-            constexpr double twoPi = 6.283185307179586;
-            if (x < 1.0) w = x - std::sin(twoPi * x) / twoPi;
-        }
-        fresh[o] = w >= freshShare;
-        for (int b = 0; b < binsPerOctave; ++b) weights[noteOf(o, b)] = w;
+        const double f = mSinceOnset <= onsetWindow ? frameFill(o, mSinceOnset) : 1.0;
+        fresh[o] = f >= freshShare;
+        const double shown = f > attackFill ? f : attackFill;
+        for (int b = 0; b < binsPerOctave; ++b) fill[noteOf(o, b)] = shown;
     }
 }
 
@@ -165,24 +201,31 @@ void ChordEstimator::update(const NoteSpectrum& spectrum) noexcept {
     Chord found;
     double score = 0.0;
     // A sudden rise in the octaves whose frames are short starts an onset:
-    // for a while the octaves whose frames still hold what sounded before
-    // count only as far as their frames hold the new sound, so the new
-    // chord's notes come from their upper partials at once, and a chord is
-    // named on its first clear frame.
+    // for a while each octave shows the new notes only as far as its frame
+    // holds them, beside what sounded before, so the new chord's notes come
+    // from their upper partials at once, and a chord is named on its first
+    // clear frame.
     if (novelty(spectrum.magnitudes) >= onsetNovelty && mSinceOnset >= onsetSpacing) {
         mSinceOnset = 0.0;
         mOnsetLevel = 0.0;
+        // The frame before the onset: what still sounds in the long frames.
+        for (int n = 0; n < noteCount; ++n) mBefore[n] = mLast[n];
     } else if (mSinceOnset < longAgo) mSinceOnset += mJobSeconds;
     if (mLevel > mOnsetLevel) mOnsetLevel = mLevel;
     mShownFor += mJobSeconds;
     const bool onset = mSinceOnset <= onsetWindow;
-    double weights[noteCount];
+    double fill[noteCount];
     bool fresh[octaveCount];
-    onsetWeights(weights, fresh);
+    onsetFill(fill, fresh);
     if (spectrum.peak >= silenceLevel) {
-        // Cold starts through an onset, whose weights change from job to
-        // job, and after silence or a reset.
-        mNotes.analyse(spectrum.magnitudes, weights, mWarm && !onset);
+        // Through an onset each job's frames hold more of the new sound:
+        // the notes are found afresh, beside the sound from before the
+        // onset; after silence or a reset, too.
+        if (onset) {
+            const NoteDecomposition::Onset context{fill, mBefore};
+            mNotes.analyse(spectrum.magnitudes, nullptr, false, &context);
+        } else
+            mNotes.analyse(spectrum.magnitudes, nullptr, mWarm);
         mWarm = true;
         // The profile: each note's activation, compressed by a square root
         // so that one loud note does not outweigh the others of a chord;
@@ -236,6 +279,7 @@ void ChordEstimator::update(const NoteSpectrum& spectrum) noexcept {
         }
     } else
         mWarm = false;
+    for (int n = 0; n < noteCount; ++n) mLast[n] = spectrum.magnitudes[n];
     if (found == mCurrent) {
         mCandidate = found;
         return;

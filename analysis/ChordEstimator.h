@@ -18,10 +18,11 @@
 // chord, so a frame in the middle of a change does not flash a third chord,
 // unless it scores clearScore or more (nothing in between sounds so clean).
 // An onset (a sudden rise in the octaves whose frames are short) opens a
-// short onset path instead: for 0.2 s the octaves whose long frames still
-// hold the previous sound count only as far as they hold the new one, a
-// chord scoring 0.75 is named at once, and the bass waits for its octave's
-// frame (the chord shows in root position until then). Outside an onset the
+// short onset path instead: for 0.2 s the decomposition shows the new notes
+// in each octave only as far as its frame holds them, and explains the rest
+// of the long frames by the frame from before the onset (NoteDecomposition::
+// Onset), a chord scoring 0.75 is named at once, and the bass waits for its
+// octave's frame (the chord shows in root position until then). Outside an onset the
 // profile is smoothed over about 0.1 s, and the shown chord stays while it
 // still scores 0.7 and within 0.03 of the best (a plucked chord's upper
 // notes die away first), or, once shown for 0.4 s, while the sound dies
@@ -61,12 +62,14 @@ private:
     // How much the quick octaves rose since the last frame; keeps this one
     // and its level.
     double novelty(const double (&magnitudes)[noteCount]) noexcept;
-    // How much each bin counts during an onset, and which octaves' frames
-    // hold mostly the new sound.
-    void onsetWeights(double (&weights)[noteCount], bool (&fresh)[octaveCount]) const noexcept;
+    // The share of each bin's frame that shows the new sound (1 outside an
+    // onset), and which octaves' frames hold mostly the new sound.
+    void onsetFill(double (&fill)[noteCount], bool (&fresh)[octaveCount]) const noexcept;
 
     double mJobSeconds;
     double mPrevious[noteCount] = {};  // square roots of the last frame
+    double mLast[noteCount] = {};      // the last frame
+    double mBefore[noteCount] = {};    // the last frame before the onset
     double mSinceOnset = 1e9;
     double mProfile[pitchClassCount] = {};  // smoothed, largest value 1
     double mLevel = 0.0;       // sum of the square-rooted magnitudes

@@ -1,5 +1,7 @@
 #include "analysis/NoteSpectrum.h"
 
+#include "analysis/MedianOfTwelve.h"
+
 #include <cmath>
 
 namespace Analysis {
@@ -40,20 +42,13 @@ void NoteSpectrum::analyse(const double (&m)[noteCount], const NoteSpectrum* flo
             median[o] = floorsFrom->octaveMedian[o];
             continue;
         }
-        double sorted[binsPerOctave];
+        // NaN and negative values count as 0, so the median is exact.
+        double levels[binsPerOctave];
         for (int b = 0; b < binsPerOctave; ++b) {
             const double x = m[noteOf(o, b)];
-            sorted[b] = x > 0.0 ? x : 0.0;
+            levels[b] = x > 0.0 ? x : 0.0;
         }
-        // Insertion with the new value held aside: swapping neighbours in
-        // place makes each step wait for the store of the one before.
-        for (int i = 1; i < binsPerOctave; ++i) {
-            const double x = sorted[i];
-            int j = i;
-            for (; j > 0 && sorted[j - 1] > x; --j) sorted[j] = sorted[j - 1];
-            sorted[j] = x;
-        }
-        median[o] = 0.5 * (sorted[5] + sorted[6]);
+        median[o] = medianOfTwelve(levels);
     }
 
     const double floor = peak * belowPeak > absoluteFloor ? peak * belowPeak : absoluteFloor;

@@ -16,6 +16,20 @@
 // that window beyond what evenly spread deviations would put there, times
 // how much evidence has gathered.
 //
+// A piano is tuned in stretched octaves: the tuner sets A4 and the
+// temperament octave around it to the reference and stretches outward,
+// the bass flat and the treble sharp by amounts that grow with the distance
+// from the middle (10 to 30 cents at the ends of the keyboard), so that the
+// low notes' upper partials, themselves sharp by the strings' stiffness,
+// beat with the middle notes as little as possible. There the fundamentals
+// of the whole keyboard name no single reference; the middle does. The
+// votes therefore go into a second histogram too, weighted towards A4, and
+// where the bass votes lie flat of the ones near A4 (or the treble's sharp
+// of them) by more than instruments' own samples scatter, the estimate
+// is taken from that one. An instrument that is not stretched (an organ,
+// a synthesizer, an ensemble whose bass sits a few cents sharp) shows no
+// such lean and keeps the votes of every register.
+//
 // update() runs once per job of jobSeconds; allocation-free; one thread.
 
 #include "analysis/NoteLayout.h"
@@ -47,11 +61,20 @@ public:
 private:
     static constexpr int cells = 200;  // half a cent each
     double mHistogram[cells] = {};
+    // The same votes weighted towards A4.
+    double mMiddle[cells] = {};
+    // Votes as sums of unit vectors around the semitone's circle (cos,
+    // sin): all of them weighted as in mMiddle, and those of the bass and of
+    // the treble weighted as in mHistogram.
+    double mLeans[3][2] = {};
+    // 0..1: how far the estimate follows the middle histogram.
+    double mStretch = 0.0;
     double mDecay;
     double mOffset = 0.0;
     double mConfidence = 0.0;
     double mTotal = 0.0;
     void estimate() noexcept;
+    double stretchShare() const noexcept;
 };
 
 } // namespace Analysis

@@ -8,13 +8,18 @@
 
 #include <cstddef>
 
+// The line size of the x86-64 and ARMv8 cores the plug-in runs on: data
+// written by different threads is kept this far apart, so that a store by
+// one never takes a line another thread is reading or writing.
+inline constexpr std::size_t cacheLineBytes = 64;
+
 #if defined(_MSC_VER) && !defined(__clang__) && (defined(_M_X64) || defined(_M_IX86))
 #include <xmmintrin.h>
 #endif
 
 inline void PrefetchBytes(const void* begin, std::size_t bytes) noexcept
 {
-    constexpr std::size_t line = 64;
+    constexpr std::size_t line = cacheLineBytes;
     const char* p = static_cast<const char*>(begin);
     for (std::size_t at = 0; at < bytes; at += line) {
 #if defined(__GNUC__) || defined(__clang__)

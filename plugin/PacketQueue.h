@@ -4,10 +4,13 @@
 // producer (a worker) copies a packet into the slot and then publishes the
 // write position with release; the consumer (the user-interface thread)
 // acquires it, copies the slot out and then publishes the read position with
-// release, which the producer acquires before reusing that slot. A full queue
+// release, which the producer acquires before reusing that slot (it looks
+// again only when its last look shows the queue full). A full queue
 // drops the new packet and never blocks the producer.
 //
 // Slots are allocated once, in the constructor; push and pop never allocate.
+
+#include "plugin/CachePrefetch.h"
 
 #include <atomic>
 #include <cstdint>
@@ -30,7 +33,13 @@ public:
     bool push(const Packet& packet) noexcept {
         const uint64_t write = writePosition.load(std::memory_order_relaxed);
         const uint64_t next = (write + 1) % slotCount;
-        if (next == readPosition.load(std::memory_order_acquire)) return false;
+        // The read position only moves on, so a queue that is not full by
+        // an older look at it is not full now: the consumer's line is read
+        // only when the queue looks full.
+        if (next == readSeen) {
+            readSeen = readPosition.load(std::memory_order_acquire);
+            if (next == readSeen) return false;
+        }
         slots[write] = packet;
         writePosition.store(next, std::memory_order_release);
         return true;
@@ -46,7 +55,13 @@ public:
     }
 
 private:
+    // Never written after construction.
     std::unique_ptr<Packet[]> slots;
-    std::atomic<uint64_t> writePosition{0};
-    std::atomic<uint64_t> readPosition{0};
+    // Each side's position on a line of its own, with the producer's last
+    // look at the read position beside its own: a push then writes only the
+    // producer's line and a pop only the consumer's, and neither takes the
+    // other's line from it at every packet.
+    alignas(cacheLineBytes) std::atomic<uint64_t> writePosition{0};
+    uint64_t readSeen = 0;
+    alignas(cacheLineBytes) std::atomic<uint64_t> readPosition{0};
 };

@@ -171,7 +171,9 @@ void Spectrine::OnIdle()
     while (estimateQueue.pop(estimates))
         Send(*this, estimates);
 
-    if (channelListStale.exchange(false, std::memory_order_acquire))
+    // Looked at before it is taken: an exchange at every tick would write
+    // the line each time, and the audio thread stores beside it.
+    if (channelListStale.load(std::memory_order_relaxed) && channelListStale.exchange(false, std::memory_order_acquire))
         RebuildChannelList();
 }
 
@@ -331,7 +333,7 @@ void Spectrine::ProcessOctave(Cqt::ScheduleElement element) noexcept
     }
     unit.compute(element);
 
-    OctavePacket& packet = octavePackets[o];
+    OctavePacket& packet = octavePackets[o].packet;
     packet.values[0] = static_cast<double>(o);
     packet.values[1] = MagnitudeFloor();
     packet.values[2] = MagnitudeCeiling();
@@ -356,12 +358,15 @@ void Spectrine::ProcessOctave(Cqt::ScheduleElement element) noexcept
     const bool ownBins = worker.inputBinsDesign[2] == 0.0;
     if (pair || !ownBins)
         worker.inputBins.apply(spectrum, measured.newer);
-    if (ownBins)
-        for (int k = 0; k < kBins; ++k)
-            noteLevels[o][k].store(packet.values[4 + k], std::memory_order_relaxed);
-    else
+    // With the analyser's own bins the levels are binMagnitudes row o, which
+    // the pitch-class worker reads anyway: no second copy of it.
+    if (!ownBins)
         for (int k = 0; k < kBins; ++k)
             noteLevels[o][k].store(Analysis::magnitudeOf(measured.newer[k]), std::memory_order_relaxed);
+    if (worker.levelsApartShown == ownBins) {
+        worker.levelsApartShown = !ownBins;
+        levelsApart[o].store(!ownBins, std::memory_order_release);
+    }
     if (pair)
         MeasureCents(o, element, position);
 }
@@ -433,25 +438,27 @@ void Spectrine::MeasureCents(int o, Cqt::ScheduleElement element, uint64_t posit
     // Relative to the notes of the same number at the tuning in force.
     const double offset = worker.inputBinsDesign[2];
     for (int k = 0; k < kBins; ++k) {
-        binCents[o][k].store(cents[k] + offset, std::memory_order_relaxed);
-        binCentsLevels[o][k].store(levels[k], std::memory_order_relaxed);
+        binCents[o].cents[k].store(cents[k] + offset, std::memory_order_relaxed);
+        binCents[o].levels[k].store(levels[k], std::memory_order_relaxed);
     }
 }
 
 void Spectrine::ClearCents() noexcept
 {
-    for (auto& row : binCents)
-        for (std::atomic<double>& c : row)
+    for (CentsRow& row : binCents) {
+        for (std::atomic<double>& c : row.cents)
             c.store(std::numeric_limits<double>::quiet_NaN(), std::memory_order_relaxed);
-    for (auto& row : binCentsLevels)
-        for (std::atomic<double>& level : row)
+        for (std::atomic<double>& level : row.levels)
             level.store(0.0, std::memory_order_relaxed);
+    }
     for (int o = 0; o < kOctaves; ++o) {
         octaveCents[o].phasePairCountdown = 0;
         octaveCents[o].rate = engine.octaveRates()[o];
+        octaveCents[o].levelsApartShown = false;
+        levelsApart[o].store(false, std::memory_order_relaxed);
     }
-    for (auto& row : noteLevels)
-        for (std::atomic<double>& level : row)
+    for (OctaveRow& row : noteLevels)
+        for (std::atomic<double>& level : row.values)
             level.store(0.0, std::memory_order_relaxed);
     inputOffsetCents.store(0.0, std::memory_order_relaxed);
 }
@@ -465,13 +472,17 @@ void Spectrine::ComputeEstimates() noexcept
     PrefetchBytes(&estimator, sizeof estimator);
     PrefetchBytes(&noteFrame, sizeof noteFrame);
     PrefetchBytes(&estimatePacket, sizeof estimatePacket);
-    for (int o = 0; o < kOctaves; ++o)
+    for (int o = 0; o < kOctaves; ++o) {
+        // The analyser's own bins' levels are the magnitudes this job's
+        // profile has just read.
+        const OctaveRow& levels = levelsApart[o].load(std::memory_order_acquire) ? noteLevels[o] : binMagnitudes[o];
         for (int k = 0; k < kBins; ++k) {
             const int n = Analysis::noteOf(o, k);
-            noteFrame.magnitudes[n] = noteLevels[o][k].load(std::memory_order_relaxed);
-            noteFrame.cents[n] = binCents[o][k].load(std::memory_order_relaxed);
-            noteFrame.centsLevels[n] = binCentsLevels[o][k].load(std::memory_order_relaxed);
+            noteFrame.magnitudes[n] = levels[k].load(std::memory_order_relaxed);
+            noteFrame.cents[n] = binCents[o].cents[k].load(std::memory_order_relaxed);
+            noteFrame.centsLevels[n] = binCents[o].levels[k].load(std::memory_order_relaxed);
         }
+    }
     const double rate = engine.octaveRates()[0];
     const double tuningHz = Tuning();
     if (rate != noteFrameDesign[0] || tuningHz != noteFrameDesign[1]) {
@@ -583,14 +594,14 @@ void Spectrine::OnReset()
     engine.initialise(sampleRate, blockSize);
     inputCopy.resize(static_cast<size_t>(std::max(0, blockSize)), 0.0);
 
-    for (auto& row : binMagnitudes)
-        for (std::atomic<double>& m : row)
+    for (OctaveRow& row : binMagnitudes)
+        for (std::atomic<double>& m : row.values)
             m.store(0.0, std::memory_order_relaxed);
     std::fill(std::begin(pitchClassValues), std::end(pitchClassValues), 0.0);
     std::fill(std::begin(octaveMeans), std::end(octaveMeans), 0.0);
 
-    for (OctavePacket& packet : octavePackets)
-        StampHeader(packet, cqtDisplayTag);
+    for (OctavePacketRecord& record : octavePackets)
+        StampHeader(record.packet, cqtDisplayTag);
     StampHeader(pitchClassPacket, noteDistributionTag);
     StampHeader(octaveMeanPacket, octaveMagnitudesTag);
     StampHeader(estimatePacket, estimatesTag);

@@ -40,6 +40,7 @@
 #include "platform/framework/Config.h"
 #include "platform/framework/IPlugBase.h"
 #include "protocol/MeterPacket.h"
+#include "plugin/CachePrefetch.h"
 #include "plugin/PacketQueue.h"
 #include "plugin/PeriodicWorker.h"
 
@@ -178,7 +179,11 @@ private:
     // packet o is that worker's working record (its header is stamped by the
     // reset while the worker is stopped).
     PacketQueue<OctavePacket> octaveQueues[kOctaves];
-    OctavePacket octavePackets[kOctaves];
+    // Packet o on lines of its own: worker o writes it at every run.
+    struct alignas(cacheLineBytes) OctavePacketRecord {
+        OctavePacket packet;
+    };
+    OctavePacketRecord octavePackets[kOctaves];
     PacketQueue<PitchClassPacket> pitchClassQueue;
     PitchClassPacket pitchClassPacket;
     PacketQueue<OctaveMeanPacket> octaveMeanQueue;
@@ -195,27 +200,42 @@ private:
     std::unique_ptr<PeriodicWorker> pitchClassWorker;
     std::unique_ptr<PeriodicWorker> octaveMeanWorker;
 
+    // One octave's twelve values, on cache lines of its own: row o has one
+    // writer, octave worker o, and a row that shared a line with the next
+    // would take that line from the other octave's worker at every store.
+    struct alignas(cacheLineBytes) OctaveRow {
+        std::atomic<double> values[kBins] = {};
+        std::atomic<double>& operator[](int k) noexcept { return values[k]; }
+        const std::atomic<double>& operator[](int k) const noexcept { return values[k]; }
+        std::atomic<double>* begin() noexcept { return values; }
+        std::atomic<double>* end() noexcept { return values + kBins; }
+        const std::atomic<double>* begin() const noexcept { return values; }
+        const std::atomic<double>* end() const noexcept { return values + kBins; }
+    };
     // Linear magnitudes, row = octave, column = bin. Row o is written by
     // octave worker o, all rows are read by the feature workers; relaxed:
     // each element is one whole value, and no order between elements is
     // promised (a profile may mix rows of different runs).
-    std::atomic<double> binMagnitudes[kOctaves][kBins] = {};
-    // The deviation in cents of each note of noteLevels from the
+    OctaveRow binMagnitudes[kOctaves];
+    // The deviation in cents of each note of the note levels from the
     // equal-tempered note of the same number at the tuning in force,
     // measured from the phase advance between two frames (NaN where not
-    // trusted; beyond +-50 where the input lies a quarter tone off); row o
+    // trusted; beyond +-50 where the input lies a quarter tone off), and
+    // the magnitude of the bin that measured it (0 where none did); row o
     // written by octave worker o every kPhasePairRuns-th run, read by the
-    // pitch-class worker; relaxed, as binMagnitudes.
-    std::atomic<double> binCents[kOctaves][kBins];
-    // The magnitude of the bin that measured each of binCents (0 where
-    // none did); written and read as binCents.
-    std::atomic<double> binCentsLevels[kOctaves][kBins] = {};
+    // pitch-class worker; relaxed, as binMagnitudes. Side by side, so a
+    // row is three whole lines.
+    struct alignas(cacheLineBytes) CentsRow {
+        std::atomic<double> cents[kBins];
+        std::atomic<double> levels[kBins] = {};
+    };
+    CentsRow binCents[kOctaves];
     // Octave worker o's own: its octave's rate, its count of runs towards
     // the next phase pair, the frame pair being measured, the bins centred
     // on the notes at the input's estimated tuning and those a quarter tone
     // above them, and the rate, tuning in force and offset they were
     // designed for (redesigned on the worker when one changes).
-    struct OctaveCents {
+    struct alignas(cacheLineBytes) OctaveCents {
         // The octave's rate, copied at each reset (workers stopped): the
         // engine's copy lies on a line no other part of a run reads, one
         // more cache miss on every run of a worker that wakes cold.
@@ -225,12 +245,27 @@ private:
         Analysis::OctavePair pair = {};
         Analysis::OffsetBins inputBins;
         Analysis::OffsetBins quarterToneBins;
+        // Whether noteLevels row o is in use (the input's bins are not the
+        // analyser's own), as last stored to levelsApart.
+        bool levelsApartShown = false;
     };
     OctaveCents octaveCents[kOctaves];
     // Each note's level at the input's estimated tuning (the magnitude of
-    // inputBins), row o written by octave worker o every run, read by the
-    // pitch-class worker; relaxed, as binMagnitudes.
-    std::atomic<double> noteLevels[kOctaves][kBins] = {};
+    // inputBins), row o written by octave worker o every run while
+    // levelsApart[o] is raised, read by the pitch-class worker; relaxed, as
+    // binMagnitudes. While the input's bins are the analyser's own (an
+    // input within a cent of the tuning in force), the levels are the
+    // magnitudes of binMagnitudes, and the pitch-class worker reads them
+    // there: it has just read that table for its profile.
+    OctaveRow noteLevels[kOctaves];
+    // Read by the workers at every run, written seldom: on a line that no
+    // frequent store shares.
+    // levelsApart[o]: octave worker o's levels are in noteLevels row o, not
+    // in binMagnitudes; stored by that worker when it changes, after the
+    // row (release), loaded by the pitch-class worker before the row
+    // (acquire), so a row read after a raised flag is no older than the run
+    // that raised it.
+    alignas(cacheLineBytes) std::atomic<bool> levelsApart[kOctaves] = {};
     // The input's offset in cents from the tuning in force (-50..50) that
     // the octave workers centre inputBins on: written by the pitch-class
     // worker from a confident tuning estimate, read by the octave workers;
@@ -248,31 +283,34 @@ private:
     // construction; the benchmark compares the two.
     std::atomic<bool> estimatesEnabled{true};
     // The pitch-class worker's estimators (set up here, reset by OnReset).
-    Analysis::MusicalEstimator estimator;
+    alignas(cacheLineBytes) Analysis::MusicalEstimator estimator;
     Analysis::NoteFrame noteFrame;
     // The rate and tuning noteFrame.nominalCycles were computed for (36
     // powers each time): the pitch-class worker's own.
     double noteFrameDesign[2] = {};
     // Working storage of the pitch-class and octave-mean workers.
     double pitchClassValues[kBins] = {};
-    double octaveMeans[kOctaves] = {};
+    // The octave-mean worker's, apart from the pitch-class worker's lines.
+    alignas(cacheLineBytes) double octaveMeans[kOctaves] = {};
 
     // Written by the audio thread (and by the UI thread while inactive, under
     // channelListLock), read by the rebuild after it took the stale flag
     // (release on raising, acquire on taking: the count read is at least as
-    // new as the change that raised the flag).
-    std::atomic<int32_t> connectedInputCount{1};
+    // new as the change that raised the flag). Apart from the copies below,
+    // which the workers read at every run.
+    alignas(cacheLineBytes) std::atomic<int32_t> connectedInputCount{1};
     std::atomic<bool> channelListStale{true};
     // Copies of "Channel", "MagMin", "MagMax", "Tuning"; written by
     // OnParamChange, read by the audio thread (channel) and the octave
     // workers (the other three).
-    std::atomic<int32_t> selectedChannel{0};
+    alignas(cacheLineBytes) std::atomic<int32_t> selectedChannel{0};
     std::atomic<double> magnitudeFloor{-120.0};
     std::atomic<double> magnitudeCeiling{0.0};
     std::atomic<double> tuning{440.0};
 
-    // Set-up thread, under resetLock.
-    bool workersEnabled = true;
+    // Set-up thread, under resetLock; on a line of their own (the copies
+    // above are read at every run).
+    alignas(cacheLineBytes) bool workersEnabled = true;
     // The last reset laid out the engine and the arrays: workers may start.
     bool workersPrepared = false;
     // Serialises rebuilds of the "Channel" list (idle thread and the host's

@@ -150,8 +150,11 @@ TEST(ChordOnset, NewChordNamedWithin150Ms)
     EXPECT_EQ(Label(frames.back().chord()), "A:min");
 }
 
-// A change to a seventh chord over a new low bass, and an onset after
-// silence: root and quality within 150 ms, the whole label by the end.
+// A change to a seventh chord over a new low bass, an onset after silence,
+// and changes whose old chord fills the long low frames for a while after
+// the onset (a shared note, a low bass, bright tones whose upper partials
+// tell the new notes early): root and quality within 150 ms, the whole
+// label by the end.
 struct ChangeCase {
     const char* what;
     std::vector<int> from;  // C1 line; empty: silence
@@ -159,6 +162,7 @@ struct ChangeCase {
     int root;
     ChordQuality quality;
     const char* expected;
+    double rolloff = 1.0;  // below 1: bright tones, as a struck string's attack
 };
 
 void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.what; }
@@ -168,9 +172,9 @@ class ChordChange : public ::testing::TestWithParam<ChangeCase> {};
 TEST_P(ChordChange, NamedWithin150Ms)
 {
     const ChangeCase& c = GetParam();
-    auto tones = [](const std::vector<int>& notes) {
+    auto tones = [&c](const std::vector<int>& notes) {
         std::vector<Tone> t;
-        for (int n : notes) t.push_back(Tone{noteHz(n, 440.0)});
+        for (int n : notes) t.push_back(Tone{noteHz(n, 440.0), 0.1, c.rolloff});
         return t;
     };
     EstimateRun run;
@@ -194,7 +198,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ChangeCase{"A min to F maj7 with a low bass", {33, 36, 40}, {17, 29, 33, 36, 40}, 5,
                                  ChordQuality::Major7, "F:maj7"},
                       ChangeCase{"silence to B hdim7", {}, {35, 38, 41, 45}, 11, ChordQuality::HalfDiminished7,
-                                 "B:hdim7"}));
+                                 "B:hdim7"},
+                      ChangeCase{"G maj to A min", {31, 35, 38}, {33, 36, 40}, 9, ChordQuality::Minor, "A:min"},
+                      ChangeCase{"C maj to G maj", {24, 28, 31}, {31, 35, 38}, 7, ChordQuality::Major, "G:maj"},
+                      ChangeCase{"C maj over its bass an octave below to F maj", {12, 24, 28, 31},
+                                 {17, 29, 33, 36}, 5, ChordQuality::Major, "F:maj"},
+                      ChangeCase{"bright A min to D maj", {33, 36, 40}, {26, 30, 33}, 2, ChordQuality::Major,
+                                 "D:maj", 0.4}));
 
 // A plucked chord whose upper notes die away first, as a guitar's do: the
 // chord stays named while what is left still fits it (A# and D alone fit

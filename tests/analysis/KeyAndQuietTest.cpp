@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -166,16 +167,28 @@ TEST(QuietInput, NoiseGivesNoChordLowKeyStrengthLowTuningConfidence)
 namespace {
 
 // The octave jobs (with their frame pairs) and the estimates job take no
-// heap memory and no lock once the instance is set up.
+// heap memory and no lock once the instance is set up, on a held chord and
+// through a change to another (the onset's own decomposition).
 TEST(EstimateJobs, AllocateNothingAndNeverLock)
 {
     if (!testing_rt::CountersAvailable())
         GTEST_SKIP() << "sanitizer build";
     EstimateRun run;
     run.feedTones(1.0, {Tone{noteHz(45, 440.0)}, Tone{noteHz(49, 440.0)}, Tone{noteHz(52, 440.0)}});
+    std::vector<double> change(static_cast<size_t>(EstimateRun::kBlock) * 30), out(EstimateRun::kBlock);
+    for (size_t i = 0; i < change.size(); ++i) {
+        const double t = run.seconds() + static_cast<double>(i) / 44100.0;
+        for (int note : {38, 42, 45}) change[i] += TestSupport::toneSample(Tone{noteHz(note, 440.0)}, t);
+    }
     testing_rt::CountOnThisThread guard;
     for (int round = 0; round < 50; ++round)
         for (int j = 0; j <= Spectrine::kOctaves; ++j) run.plugin().RunWorkerJob(j);
+    double* outPtr = out.data();
+    for (size_t block = 0; block < change.size(); block += EstimateRun::kBlock) {
+        double* inPtr = change.data() + block;
+        run.plugin().ProcessBuffers(&inPtr, 1, &outPtr, 1, EstimateRun::kBlock);
+        for (int j = 0; j <= Spectrine::kOctaves; ++j) run.plugin().RunWorkerJob(j);
+    }
     EXPECT_EQ(guard.Counted().allocations, 0u);
     EXPECT_EQ(guard.Counted().locks, 0u);
 }

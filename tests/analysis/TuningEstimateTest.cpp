@@ -51,4 +51,42 @@ INSTANTIATE_TEST_SUITE_P(
                       DetunedCase{48000, 415, 421.0, 40}, DetunedCase{44100, 465, 458.3, 52},
                       DetunedCase{44100, 440, 442.0, 21}, DetunedCase{48000, 440, 437.0, 76}));
 
+
+// A piano in stretched tuning: its bass 10 to 15 cents flat of the
+// reference, its treble a few cents sharp, its middle at the reference. The
+// estimate names the reference the middle was tuned to, not the average of
+// the keyboard.
+struct StretchedCase {
+    double rate;
+    double inputA4;
+};
+
+class StretchedPiano : public ::testing::TestWithParam<StretchedCase> {};
+
+TEST_P(StretchedPiano, TuningFollowsTheMiddleRegister)
+{
+    const StretchedCase c = GetParam();
+    EstimateRun run(c.rate, 440.0);
+    // note (45 = A4), cents from the reference, amplitude
+    struct Key {
+        int note;
+        double cents;
+        double amplitude;
+    };
+    const Key keys[] = {{9, -15.0, 0.15}, {21, -11.0, 0.15}, {28, -10.0, 0.1}, {33, -1.5, 0.08}, {40, -0.5, 0.08},
+                        {45, 0.0, 0.08},  {49, 0.5, 0.08},   {64, 4.0, 0.04},  {69, 6.0, 0.04}};
+    std::vector<Tone> tones;
+    for (const Key& k : keys) tones.push_back(Tone{noteHz(k.note, c.inputA4) * std::exp2(k.cents / 1200.0), k.amplitude});
+    const auto frames = run.feedTones(6.0, tones);
+    ASSERT_FALSE(frames.empty());
+    const double tuning = frames.back().packet.values[0];
+    ASSERT_GT(tuning, 0.0);
+    EXPECT_NEAR(1200.0 * std::log2(tuning / c.inputA4), 0.0, 1.5) << "estimate " << tuning;
+    EXPECT_GT(frames.back().packet.values[1], 0.5) << "confidence";
+}
+
+INSTANTIATE_TEST_SUITE_P(Detunings, StretchedPiano,
+                         ::testing::Values(StretchedCase{44100, 440.0}, StretchedCase{44100, 446.0},
+                                           StretchedCase{48000, 433.0}, StretchedCase{44100, 440.0 * std::exp2(-42 / 1200.0)}));
+
 } // namespace

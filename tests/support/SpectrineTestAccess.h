@@ -20,7 +20,7 @@
 struct SpectrineTestAccess {
     static constexpr int kOctaves = Spectrine::kOctaves;
     static constexpr int kBins = Spectrine::kBins;
-    using BinValues = std::atomic<double>[kOctaves][kBins];
+    using BinValues = Spectrine::OctaveRow[kOctaves];
 
     // Every worker, in the order of Spectrine::RunWorkerJob's index: the
     // octave workers 0 to 8, the pitch-class worker, the octave-mean worker.
@@ -53,7 +53,7 @@ struct SpectrineTestAccess {
     static const BinValues& BinMagnitudes(const Spectrine& s) noexcept { return s.binMagnitudes; }
     static double (&PitchClassValues(Spectrine& s) noexcept)[kBins] { return s.pitchClassValues; }
     static double (&OctaveMeans(Spectrine& s) noexcept)[kOctaves] { return s.octaveMeans; }
-    static OctavePacket& OctavePacketOf(Spectrine& s, int octave) noexcept { return s.octavePackets[octave]; }
+    static OctavePacket& OctavePacketOf(Spectrine& s, int octave) noexcept { return s.octavePackets[octave].packet; }
     static PitchClassPacket& PitchClassPacketOf(Spectrine& s) noexcept { return s.pitchClassPacket; }
     static OctaveMeanPacket& OctaveMeanPacketOf(Spectrine& s) noexcept { return s.octaveMeanPacket; }
 

@@ -183,6 +183,7 @@ def score_chords(truth_chords, segments):
         truth = (chord["root"], chord["quality"], bass)
         lo, hi = chord["start"] + ONSET_ALLOWANCE, chord["end"]
         right = bass_right = notes_right = silent = 0.0
+        misread = []  # (from, to, reading): s after the onset, what was read instead
         middle = None
         latency = math.inf
         for s in segments:
@@ -192,6 +193,9 @@ def score_chords(truth_chords, segments):
                 middle = s["label"]
             if overlap > 0 and estimate is None:
                 silent += overlap
+            if overlap > 0 and (estimate is None or estimate[:2] != truth[:2]):
+                misread.append((max(lo, s["start"]) - chord["start"], min(hi, s["end"]) - chord["start"],
+                                reading(chord["root"], s["label"])))
             if overlap <= 0 or estimate is None:
                 continue
             if estimate[:2] == truth[:2]:
@@ -204,8 +208,17 @@ def score_chords(truth_chords, segments):
         span = hi - lo
         scored.append(dict(chord, right=right / span, bass_right=bass_right / span,
                            notes_right=notes_right / span, no_chord=silent / span, middle=middle or "N",
-                           latency=latency))
+                           latency=latency, misread=misread))
     return scored
+
+
+def sounds_as_another_root(chord):
+    """Whether the chord's notes and bass are also another root's root position (C aug/E is E aug)."""
+    notes = material.chord_notes(chord["root"], chord["quality"], chord["inversion"])
+    truth = frozenset(n % 12 for n in notes)
+    return any((root, quality) != (chord["root"], chord["quality"]) and root == notes[0] % 12
+               and pitch_set((root, quality, root)) == truth
+               for quality in material.QUALITIES for root in range(12))
 
 
 def middle_right(chord):
@@ -228,13 +241,18 @@ def latency_columns(chords):
             f"{1000 * median:6.0f}" if median != math.inf else " never")
 
 
-def describe_error(chord):
-    """How a wrongly read chord was read, relative to the true root."""
-    estimate = parse_chord(chord["middle"])
+def reading(root, label):
+    """How a label reads a chord of the given root: "N", "maj7 (root right)", "min on root +4"."""
+    estimate = parse_chord(label)
     if estimate is None:
         return "N"
-    offset = (estimate[0] - chord["root"]) % 12
+    offset = (estimate[0] - root) % 12
     return f"{estimate[1]} on root +{offset}" if offset else f"{estimate[1]} (root right)"
+
+
+def describe_error(chord):
+    """How a wrongly read chord was read, relative to the true root."""
+    return reading(chord["root"], chord["middle"])
 
 
 def key_error(truth, estimate):
@@ -368,6 +386,32 @@ def main():
             errors[(c["quality"], inv, describe_error(c))] += 1
     for (quality, inv, how), n in errors.most_common(24):
         out(f"  {n:3}  {quality:6} {inv:8} read as {how}")
+
+    # Where the misread held time of the triads and sevenths in root position
+    # and first inversion lies: how long after the onset (a low note's frame
+    # still filling, a plucked chord dying away) and what is read instead;
+    # without the chords whose notes are another root's root position (C aug/E
+    # is E aug), which no estimate can tell apart.
+    slices = [(ONSET_ALLOWANCE, 0.5), (0.5, 1.0), (1.0, 1.5), (1.5, material.CHORD_HOLD)]
+    told = [c for c in target if not sounds_as_another_root(c)]
+    held = [0.0] * len(slices)
+    wrong_in = [0.0] * len(slices)
+    misread_time = collections.Counter()
+    for c in told:
+        for i, (lo, hi) in enumerate(slices):
+            held[i] += max(0.0, min(hi, c["end"] - c["start"]) - lo)
+            wrong_in[i] += sum(max(0.0, min(hi, b) - max(lo, a)) for a, b, _ in c["misread"])
+        inv = ("root pos", "1st inv")[c["inversion"]]
+        for a, b, how in c["misread"]:
+            misread_time[(c["quality"], inv, how)] += b - a
+    out("")
+    out("misread held time of the triads and sevenths in root position and 1st inversion (not those whose")
+    out("notes are another root's root position), by time after the onset:")
+    out("  " + ", ".join(f"{lo:.2f}..{hi:.2f} s {percent([w / h]).strip()} %" if h else f"{lo:.2f}..{hi:.2f} s -"
+                                  for (lo, hi), w, h in zip(slices, wrong_in, held)))
+    out(f"their most misread held time (s, of {sum(wrong_in):.0f} s misread):")
+    for (quality, inv, how), t in misread_time.most_common(16):
+        out(f"  {t:5.1f}  {quality:6} {inv:8} read as {how}")
 
     # The same chord names where a melody plays over them.
     in_pieces = collections.defaultdict(list)
