@@ -206,6 +206,49 @@ INSTANTIATE_TEST_SUITE_P(
                       ChangeCase{"bright A min to D maj", {33, 36, 40}, {26, 30, 33}, 2, ChordQuality::Major,
                                  "D:maj", 0.4}));
 
+// A melody note entering over a held chord is an onset in the quick octaves,
+// but the chord goes on: whether the note is one of its own or a passing
+// note, the chord stays named through the note's onset and after it.
+struct MelodyCase {
+    const char* what;
+    std::vector<int> chord;  // C1 line
+    int melody;
+    const char* expected;
+};
+
+void PrintTo(const MelodyCase& c, std::ostream* os) { *os << c.what; }
+
+class MelodyOverChord : public ::testing::TestWithParam<MelodyCase> {};
+
+TEST_P(MelodyOverChord, HeldChordStaysNamed)
+{
+    const MelodyCase& c = GetParam();
+    std::vector<Tone> tones;
+    for (int n : c.chord) tones.push_back(Tone{noteHz(n, 440.0)});
+    EstimateRun run;
+    const auto before = run.feedTones(1.5, tones);
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(Label(before.back().chord()), c.expected);
+    tones.push_back(Tone{noteHz(c.melody, 440.0)});
+    const auto frames = run.feedTones(1.0, tones);
+    int named = 0;
+    std::string first;
+    for (const auto& f : frames) {
+        const std::string label = Label(f.chord());
+        if (label == c.expected) ++named;
+        else if (first.empty()) first = label;
+        if (getenv("MDBG")) printf("%.2f %s\n", f.seconds, label.c_str());
+    }
+    EXPECT_EQ(named, static_cast<int>(frames.size())) << "first other label: " << first;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Melodies, MelodyOverChord,
+    ::testing::Values(MelodyCase{"C maj, its third E5 on top", {24, 28, 31}, 52, "C:maj"},
+                      MelodyCase{"C maj, a passing D5 on top", {24, 28, 31}, 50, "C:maj"},
+                      MelodyCase{"A min over its bass, a passing B5 on top", {21, 33, 36, 40}, 59, "A:min"},
+                      MelodyCase{"G7, its root G5 on top", {31, 35, 38, 41}, 55, "G:7"}));
+
 // A plucked chord whose upper notes die away first, as a guitar's do: the
 // chord stays named while what is left still fits it (A# and D alone fit
 // A# major no better than D minor or G minor), and a seventh chord stays a
