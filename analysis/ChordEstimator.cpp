@@ -166,6 +166,7 @@ void ChordEstimator::reset() noexcept {
     for (double& x : mProfile) x = 0.0;
     for (double& x : mLast) x = 0.0;
     for (double& x : mBefore) x = 0.0;
+    for (double& x : mBeforeProfile) x = 0.0;
     mSinceOnset = longAgo;
     mOnsetLevel = 0.0;
     mShownFor = 0.0;
@@ -197,6 +198,24 @@ void ChordEstimator::onsetFill(double (&fill)[noteCount], bool (&fresh)[octaveCo
     }
 }
 
+double ChordEstimator::carriedShare(const double (&magnitudes)[noteCount],
+                                    const bool (&fresh)[octaveCount]) const noexcept {
+    // The octaves whose frames already hold the new sound tell whether the
+    // old one goes on: the share of the frame from before the onset that
+    // they still hold (1 while it all sounds on, little once it has ended).
+    double carried = 0.0, total = 0.0;
+    for (int o = 0; o < octaveCount; ++o) {
+        if (!fresh[o]) continue;
+        for (int b = 0; b < binsPerOctave; ++b) {
+            const int n = noteOf(o, b);
+            const double before = mBefore[n], now = magnitudes[n];
+            carried += now < before ? (now > 0.0 ? now : 0.0) : before;  // NaN counts as nothing
+            total += before;
+        }
+    }
+    return total > 0.0 ? carried / total : 0.0;
+}
+
 void ChordEstimator::update(const NoteSpectrum& spectrum) noexcept {
     Chord found;
     double score = 0.0;
@@ -210,6 +229,7 @@ void ChordEstimator::update(const NoteSpectrum& spectrum) noexcept {
         mOnsetLevel = 0.0;
         // The frame before the onset: what still sounds in the long frames.
         for (int n = 0; n < noteCount; ++n) mBefore[n] = mLast[n];
+        for (int k = 0; k < pitchClassCount; ++k) mBeforeProfile[k] = mProfile[k];
     } else if (mSinceOnset < longAgo) mSinceOnset += mJobSeconds;
     if (mLevel > mOnsetLevel) mOnsetLevel = mLevel;
     mShownFor += mJobSeconds;
@@ -259,7 +279,29 @@ void ChordEstimator::update(const NoteSpectrum& spectrum) noexcept {
         if (!onset && lowNoteFilled && !found.none() && found == mCurrent) mConfirmed = true;
         // Chords of the same notes (C sus4 and F sus2) are the bass's to
         // tell apart: no hold between them.
-        if (!onset && !mCurrent.none() && (found.none() || pitchClassSet(found) != pitchClassSet(mCurrent))) {
+        if (onset && !mCurrent.none() && !(found == mCurrent)) {
+            // A new note over a held chord (a melody's) is an onset too, but
+            // the chord goes on, and the decomposition gives what still
+            // sounds of it to the frame from before the onset rather than to
+            // new notes. So the sound from before counts beside the new
+            // notes, as far as the quick octaves show that it goes on, and
+            // the shown chord stays while it fits both best; a change of
+            // chord ends or damps the old sound (or adds notes that fit
+            // another chord better) and lets the new one win.
+            const double carried = carriedShare(spectrum.magnitudes, fresh);
+            double both[pitchClassCount];
+            for (int k = 0; k < pitchClassCount; ++k) both[k] = chroma[k] + carried * mBeforeProfile[k];
+            double best = 0.0;
+            classify(both, bassPitchClass, &best, 0.0);
+            double x[pitchClassCount];
+            const double norm = profileVector(both, x);
+            bool bassInChord = false;
+            const double held = norm > 0.0 ? chordScore(x, norm, mCurrent.root, mCurrent.quality,
+                                                         bassPitchClass, bassInChord)
+                                           : 0.0;
+            if (held >= holdScore && held >= best) found = mCurrent;
+        } else if (!onset && !mCurrent.none() &&
+                   (found.none() || pitchClassSet(found) != pitchClassSet(mCurrent))) {
             double x[pitchClassCount];
             const double norm = profileVector(chroma, x);
             bool bassInChord = false;

@@ -22,7 +22,10 @@
 // in each octave only as far as its frame holds them, and explains the rest
 // of the long frames by the frame from before the onset (NoteDecomposition::
 // Onset), a chord scoring 0.75 is named at once, and the bass waits for its
-// octave's frame (the chord shows in root position until then). Outside an onset the
+// octave's frame (the chord shows in root position until then); the shown
+// chord stays through the onset while it fits the new notes together with
+// what the quick octaves show still sounds from before it best (a melody
+// note over a held chord). Outside an onset the
 // profile is smoothed over about 0.1 s, and the shown chord stays while it
 // still scores 0.7 and within 0.03 of the best (a plucked chord's upper
 // notes die away first), or, once shown for 0.4 s, while the sound dies
@@ -66,10 +69,14 @@ private:
     // onset), and which octaves' frames hold mostly the new sound.
     void onsetFill(double (&fill)[noteCount], bool (&fresh)[octaveCount]) const noexcept;
 
+    // How much of the sound from before the onset still sounds, 0..1.
+    double carriedShare(const double (&magnitudes)[noteCount], const bool (&fresh)[octaveCount]) const noexcept;
+
     double mJobSeconds;
     double mPrevious[noteCount] = {};  // square roots of the last frame
     double mLast[noteCount] = {};      // the last frame
     double mBefore[noteCount] = {};    // the last frame before the onset
+    double mBeforeProfile[pitchClassCount] = {};  // and its profile
     double mSinceOnset = 1e9;
     double mProfile[pitchClassCount] = {};  // smoothed, largest value 1
     double mLevel = 0.0;       // sum of the square-rooted magnitudes

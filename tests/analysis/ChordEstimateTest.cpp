@@ -237,7 +237,6 @@ TEST_P(MelodyOverChord, HeldChordStaysNamed)
         const std::string label = Label(f.chord());
         if (label == c.expected) ++named;
         else if (first.empty()) first = label;
-        if (getenv("MDBG")) printf("%.2f %s\n", f.seconds, label.c_str());
     }
     EXPECT_EQ(named, static_cast<int>(frames.size())) << "first other label: " << first;
 }
