@@ -107,19 +107,30 @@ double profileVector(const double (&chroma)[pitchClassCount], double (&x)[pitchC
 
 // The cosine of the profile with one chord's pitch classes, with the bass's
 // say; bassInChord tells whether the bass is one of its notes. q and root
-// in range.
-inline double chordScore(const double (&x)[pitchClassCount], double norm, int root, int q, int bassPitchClass,
-                         bool& bassInChord) noexcept {
-    const unsigned char* pitchClasses = chordTable.pitchClasses[q][root];
+// in range; denominator: the profile's norm times the square root of the
+// chord's note count, the same for every root of a quality.
+inline double chordScore(const double (&x)[pitchClassCount], double denominator, int root, int q,
+                         int bassPitchClass, bool& bassInChord) noexcept {
+    const unsigned char* pc = chordTable.pitchClasses[q][root];
     const int count = chordTable.counts[q];
+    // The notes added in the shape's order, one at a time from 0; every
+    // quality has three or four, spelt out.
     double s = 0.0;
-    bassInChord = false;
-    for (int i = 0; i < count; ++i) {
-        const int pc = pitchClasses[i];
-        s += x[pc];
-        bassInChord = bassInChord || pc == bassPitchClass;
+    if (count == 3 || count == 4) {
+        s = 0.0 + x[pc[0]] + x[pc[1]] + x[pc[2]];
+        bassInChord = pc[0] == bassPitchClass || pc[1] == bassPitchClass || pc[2] == bassPitchClass;
+        if (count == 4) {
+            s += x[pc[3]];
+            bassInChord = bassInChord || pc[3] == bassPitchClass;
+        }
+    } else {
+        bassInChord = false;
+        for (int i = 0; i < count; ++i) {
+            s += x[pc[i]];
+            bassInChord = bassInChord || pc[i] == bassPitchClass;
+        }
     }
-    s /= norm * chordTable.sqrtCounts[q];
+    s /= denominator;
     if (bassPitchClass == root) s += rootOnBass;
     else if (bassPitchClass >= 0 && !bassInChord) s -= bassOutside;
     return s;
@@ -127,9 +138,10 @@ inline double chordScore(const double (&x)[pitchClassCount], double norm, int ro
 
 double chordScore(const double (&x)[pitchClassCount], double norm, int root, ChordQuality quality,
                   int bassPitchClass, bool& bassInChord) noexcept {
-    const int q = static_cast<int>(quality);
-    return chordScore(x, norm, root >= 0 && root < pitchClassCount ? root : 0,
-                      q >= 0 && q < chordQualityCount ? q : 0, bassPitchClass, bassInChord);
+    int q = static_cast<int>(quality);
+    q = q >= 0 && q < chordQualityCount ? q : 0;
+    return chordScore(x, norm * chordTable.sqrtCounts[q], root >= 0 && root < pitchClassCount ? root : 0, q,
+                      bassPitchClass, bassInChord);
 }
 
 unsigned pitchClassSet(const Chord& chord) noexcept {
@@ -147,10 +159,11 @@ Chord ChordEstimator::classify(const double (&chroma)[pitchClassCount], int bass
     const double norm = profileVector(chroma, x);
     Chord best;
     double bestScore = 0.0;
-    for (int q = 0; q < chordQualityCount && norm > 0.0; ++q)
+    for (int q = 0; q < chordQualityCount && norm > 0.0; ++q) {
+        const double denominator = norm * chordTable.sqrtCounts[q];
         for (int root = 0; root < pitchClassCount; ++root) {
             bool bassInChord = false;
-            const double s = chordScore(x, norm, root, q, bassPitchClass, bassInChord);
+            const double s = chordScore(x, denominator, root, q, bassPitchClass, bassInChord);
             if (s > bestScore) {
                 bestScore = s;
                 best.root = root;
@@ -158,6 +171,7 @@ Chord ChordEstimator::classify(const double (&chroma)[pitchClassCount], int bass
                 best.bass = bassInChord ? bassPitchClass : root;
             }
         }
+    }
     if (score) *score = bestScore;
     if (bestScore < minimum) return Chord{};
     return best;
