@@ -22,8 +22,8 @@ constexpr double onsetWindow = 0.2;   // s: the onset path's span
 constexpr double onsetLag = 0.01;     // s: the rise seen a job after it began
 constexpr double onsetMinimumScore = 0.75;
 // Through an onset whose new notes make no chord (a melody note alone), the
-// shown chord stays while the quick octaves still hold this share of the
-// sound from before it.
+// shown chord stays while it still fits and the quick octaves still hold
+// this share of the sound from before it.
 constexpr double carriedKeep = 0.5;
 // A bass counts once this share of its octave's frame holds the new sound.
 constexpr double freshShare = 0.9;
@@ -317,7 +317,7 @@ void ChordEstimator::update(const NoteSpectrum& spectrum) noexcept {
             const double held = norm > 0.0 ? chordScore(x, norm, mCurrent.root, mCurrent.quality,
                                                          bassPitchClass, bassInChord)
                                            : 0.0;
-            if ((held >= holdScore && held >= best) || (found.none() && carried >= carriedKeep))
+            if (held >= holdScore && (held >= best || (found.none() && carried >= carriedKeep)))
                 found = mCurrent;
         } else if (!onset && !mCurrent.none() &&
                    (found.none() || pitchClassSet(found) != pitchClassSet(mCurrent))) {
