@@ -3,7 +3,7 @@
 // with N threads writing the frames' PNG files, as a child process; the
 // figure is the run's wall-clock time ("wall_seconds"), which is what more
 // jobs shorten (the child's CPU time is not this process's). Only when the
-// renderer is part of the build.
+// renderer is part of the build; without it only the option is kept.
 
 #include "bench/Registry.h"
 
@@ -30,6 +30,7 @@ namespace {
 
 double gRenderSeconds = 60.0;
 
+#if SPECTRINE_BENCH_RENDER
 void put16(std::ofstream& out, std::uint16_t v) { out.put(char(v & 0xff)).put(char(v >> 8)); }
 void put32(std::ofstream& out, std::uint32_t v) {
     put16(out, std::uint16_t(v & 0xffff));
@@ -105,12 +106,15 @@ void renderFrames(benchmark::State& state, int jobs) {
     fs::remove_all(dir);
 }
 
+#endif
+
 } // namespace
 
 void setRenderSeconds(double seconds) {
     if (seconds > 0.0) gRenderSeconds = seconds;
 }
 
+#if SPECTRINE_BENCH_RENDER
 void registerRenderBenchmarks() {
     for (const int jobs : {1, 4})
         benchmark::RegisterBenchmark(("render_frames/jobs_" + std::to_string(jobs)).c_str(), renderFrames, jobs)
@@ -118,5 +122,7 @@ void registerRenderBenchmarks() {
             ->UseManualTime()
             ->Unit(benchmark::kSecond);
 }
+
+#endif
 
 } // namespace Bench
