@@ -151,6 +151,15 @@ unsigned pitchClassSet(const Chord& chord) noexcept {
     return set;
 }
 
+// How well a profile fits one given chord over the given bass (0 for a
+// silent profile).
+double scoreOf(const double (&chroma)[pitchClassCount], const Chord& chord, int bassPitchClass) noexcept {
+    double x[pitchClassCount];
+    const double norm = profileVector(chroma, x);
+    bool bassInChord = false;
+    return norm > 0.0 ? chordScore(x, norm, chord.root, chord.quality, bassPitchClass, bassInChord) : 0.0;
+}
+
 } // namespace
 
 Chord ChordEstimator::classify(const double (&chroma)[pitchClassCount], int bassPitchClass, double* score,
@@ -311,22 +320,12 @@ void ChordEstimator::update(const NoteSpectrum& spectrum) noexcept {
             for (int k = 0; k < pitchClassCount; ++k) both[k] = chroma[k] + carried * mBeforeProfile[k];
             double best = 0.0;
             classify(both, bassPitchClass, &best, 0.0);
-            double x[pitchClassCount];
-            const double norm = profileVector(both, x);
-            bool bassInChord = false;
-            const double held = norm > 0.0 ? chordScore(x, norm, mCurrent.root, mCurrent.quality,
-                                                         bassPitchClass, bassInChord)
-                                           : 0.0;
+            const double held = scoreOf(both, mCurrent, bassPitchClass);
             if (held >= holdScore && (held >= best || (found.none() && carried >= carriedKeep)))
                 found = mCurrent;
         } else if (!onset && !mCurrent.none() &&
                    (found.none() || pitchClassSet(found) != pitchClassSet(mCurrent))) {
-            double x[pitchClassCount];
-            const double norm = profileVector(chroma, x);
-            bool bassInChord = false;
-            const double held = norm > 0.0 ? chordScore(x, norm, mCurrent.root, mCurrent.quality,
-                                                         bassPitchClass, bassInChord)
-                                           : 0.0;
+            const double held = scoreOf(chroma, mCurrent, bassPitchClass);
             // A chord that has lost notes while it dies away is still that
             // chord, once it has been shown long enough not to be an
             // onset's misreading and confirmed by a frame that could tell

@@ -42,6 +42,21 @@ static_assert(std::size(partials) == 8, "the unrolled sums below name each parti
 constexpr Partial p0 = partials[0], p1 = partials[1], p2 = partials[2], p3 = partials[3];
 constexpr Partial p4 = partials[4], p5 = partials[5], p6 = partials[6], p7 = partials[7];
 
+// Sums over the eight partials, lowest first (the order the results keep):
+// over: a note's pattern read from the bins above it, v[semitones];
+// under: what the notes below add to the bin at v through their partials,
+// v[-semitones].
+inline double overPartials(const double* v) noexcept {
+    return 0.0 + p0.level * v[p0.semitones] + p1.level * v[p1.semitones] + p2.level * v[p2.semitones] +
+           p3.level * v[p3.semitones] + p4.level * v[p4.semitones] + p5.level * v[p5.semitones] +
+           p6.level * v[p6.semitones] + p7.level * v[p7.semitones];
+}
+inline double underPartials(const double* v) noexcept {
+    return 0.0 + p0.level * v[-p0.semitones] + p1.level * v[-p1.semitones] + p2.level * v[-p2.semitones] +
+           p3.level * v[-p3.semitones] + p4.level * v[-p4.semitones] + p5.level * v[-p5.semitones] +
+           p6.level * v[-p6.semitones] + p7.level * v[-p7.semitones];
+}
+
 // Each candidate's weight over its partials while every bin counts alike
 // (every job outside an onset): the sum the general loop in analyse()
 // makes with weights of 1, the same to the bit, made once by the compiler.
@@ -115,10 +130,7 @@ void NoteDecomposition::analyse(const double (&m)[noteCount], const double* weig
         // where the general loop stops), so the compiler vectorises it.
         for (int c = 0; c < candidateCount; ++c) {
             const double* yc = y + c;
-            const double held = 0.0 + p0.level * yc[p0.semitones] + p1.level * yc[p1.semitones] +
-                                p2.level * yc[p2.semitones] + p3.level * yc[p3.semitones] +
-                                p4.level * yc[p4.semitones] + p5.level * yc[p5.semitones] +
-                                p6.level * yc[p6.semitones] + p7.level * yc[p7.semitones];
+            const double held = overPartials(yc);
             norm[c] = evenNorms[static_cast<std::size_t>(c)];
             const double cold = held / norm[c];
             const double last = activation[c] / peak;
@@ -165,10 +177,7 @@ void NoteDecomposition::analyse(const double (&m)[noteCount], const double* weig
             for (int i = 0; i < octaveCount; ++i) {
                 const double oldShare = oldLevel[octaveCount - 1 - i];
                 for (int k = i * binsPerOctave; k < (i + 1) * binsPerOctave; ++k) {
-                    const double pattern = 0.0 + p0.level * a[k - p0.semitones] + p1.level * a[k - p1.semitones] +
-                                           p2.level * a[k - p2.semitones] + p3.level * a[k - p3.semitones] +
-                                           p4.level * a[k - p4.semitones] + p5.level * a[k - p5.semitones] +
-                                           p6.level * a[k - p6.semitones] + p7.level * a[k - p7.semitones];
+                    const double pattern = underPartials(a + k);
                     model[k] = tiny + fill[k] * pattern + oldShare * old[k];
                 }
             }
@@ -193,10 +202,7 @@ void NoteDecomposition::analyse(const double (&m)[noteCount], const double* weig
         }
         for (int c = 0; c < candidateCount; ++c) {
             const double* r = ratio + c;
-            const double s = 0.0 + p0.level * r[p0.semitones] + p1.level * r[p1.semitones] +
-                             p2.level * r[p2.semitones] + p3.level * r[p3.semitones] +
-                             p4.level * r[p4.semitones] + p5.level * r[p5.semitones] +
-                             p6.level * r[p6.semitones] + p7.level * r[p7.semitones];
+            const double s = overPartials(r);
             const double next = activation[c] * s / norm[c];
             // A note this far below the peak stays out (a dropped note's
             // update multiplies zero).
